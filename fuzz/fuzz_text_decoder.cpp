@@ -1,8 +1,8 @@
 // A text file's encoding and its decoding: the encoding told by the mark, a declared label (a
 // page's, as found in its first bytes) or what the bytes show; the evidence gathered in pieces,
 // read no further than the verdict can change, gives the verdict of the whole; the text decoded in
-// pieces of a few bytes is the text of the whole bytes, valid UTF-8, with the same first line of a
-// byte left out or replaced and the same lines of UTF-8 words in GBK.
+// pieces of a few bytes is the text of the whole bytes, valid UTF-8, with the same lines of a
+// byte left out or replaced and the same lines of words in the other encoding.
 #include <cstdlib>
 
 #include "fuzz/FuzzInput.h"
@@ -20,12 +20,7 @@ constexpr const char* kLabels[] = {"",        "utf-8",       "gbk",          "bi
                                    "euc-jp",  "iso-2022-jp", "windows-1258", "koi8-r",  "x-user-defined",
                                    "gb18030", "utf-7",       "no-such-label"};
 
-// The lines a decoding names: of its first byte left out or replaced, and of its first UTF-8 words
-// in GBK and how many lines hold them.
-struct NamedLines {
-    std::size_t bad = 0, utf8 = 0, utf8Lines = 0;
-    bool operator==(const NamedLines&) const = default;
-};
+using NamedLines = qlk::text::DecodingFindings;
 
 std::string Decoded(const TextEncoding& encoding, std::string_view bytes, std::size_t piece, NamedLines& lines) {
     qlk::text::TextDecoder decoder(encoding);
@@ -33,7 +28,7 @@ std::string Decoded(const TextEncoding& encoding, std::string_view bytes, std::s
     if (bytes.empty()) decoder.Decode(bytes, true, text);
     for (std::size_t at = 0; at < bytes.size(); at += piece)
         decoder.Decode(bytes.substr(at, piece), at + piece >= bytes.size(), text);
-    lines = {decoder.BadByteLine(), decoder.Utf8Line(), decoder.Utf8Lines()};
+    lines = decoder.Findings();
     return text;
 }
 

@@ -111,20 +111,36 @@ std::string CutOffImportsKeptOnFullDiskText() {
            "这些订单将被撤销。";
 }
 
-std::string BadBytesText(std::size_t line, std::size_t lines) {
-    return "文件从第" + std::to_string(line) + "行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及" +
-           std::to_string(lines) + "行，请核对。";
+std::string BadBytesText(const std::vector<std::size_t>& named, std::size_t lines,
+                         const std::vector<std::string>& orders) {
+    std::string each, ofOrders;
+    for (const std::size_t line : named) each += (each.empty() ? "" : "、") + std::to_string(line);
+    for (const std::string& order : orders) ofOrders += (ofOrders.empty() ? "" : "、") + order;
+    return "文件第" + each + "行" + (lines > named.size() ? "等" : "") +
+           "有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及" + std::to_string(lines) + "行" +
+           (ofOrders.empty() ? "" : "（订单：" + ofOrders + "）") + "，请核对这些行的订单。";
 }
+
+namespace {
+
+std::string OtherEncodingText(const char* read, const char* words, std::size_t line, std::size_t lines) {
+    return std::string("文件按") + read + "编码读出，但从第" + std::to_string(line) + "行起有" + words +
+           "编码的文字（多为从别处粘贴），已按" + words + "读出，共涉及" + std::to_string(lines) + "行，请核对。";
+}
+
+}  // namespace
 
 std::string Utf8WordsText(std::size_t line, std::size_t lines) {
-    return "文件按GBK编码读出，但从第" + std::to_string(line) +
-           "行起有UTF-8编码的文字（多为从别处粘贴），已按UTF-8读出，共涉及" + std::to_string(lines) + "行，请核对。";
+    return OtherEncodingText("GBK", "UTF-8", line, lines);
 }
 
-std::string DecodingNote(std::size_t badByteLine, std::size_t badByteLines, std::size_t utf8Line,
-                         std::size_t utf8Lines) {
-    return (badByteLine > 0 ? BadBytesText(badByteLine, badByteLines) : std::string()) +
-           (utf8Line > 0 ? Utf8WordsText(utf8Line, utf8Lines) : std::string());
+std::string GbkWordsText(std::size_t line, std::size_t lines) { return OtherEncodingText("UTF-8", "GBK", line, lines); }
+
+std::string DecodingNote(const qlk::text::DecodingFindings& decoding, const std::vector<std::string>& badOrders) {
+    return (decoding.badByteLine > 0 ? BadBytesText(decoding.namedBadLines, decoding.badByteLines, badOrders)
+                                     : std::string()) +
+           (decoding.utf8Line > 0 ? Utf8WordsText(decoding.utf8Line, decoding.utf8Lines) : std::string()) +
+           (decoding.gbkLine > 0 ? GbkWordsText(decoding.gbkLine, decoding.gbkLines) : std::string());
 }
 
 std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(TADOConnection& orders,

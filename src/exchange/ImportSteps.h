@@ -10,6 +10,7 @@
 
 #include "contents/domain/Contents.h"
 #include "exchange/domain/ImportRow.h"
+#include "platform/text/TextFile.h"
 
 class TADOConnection;
 class TForm1;
@@ -59,15 +60,17 @@ std::string LongFieldText(int line, std::uint64_t bound, int rowsStored, StoredR
 // The start found cut-off imports to take out, but the order file's disk had no room for it.
 std::string CutOffImportsKeptOnFullDiskText();
 // Follows an import's closing text when bytes of the file were left out (a NUL) or replaced (no
-// character of its encoding), the first on `line`, `lines` lines holding one.
-std::string BadBytesText(std::size_t line, std::size_t lines);
+// character of its encoding): each of the `named` lines holding one, of `lines` lines in all, and
+// the `orders` they stand in, by their number or recipient (none where not known).
+std::string BadBytesText(const std::vector<std::size_t>& named, std::size_t lines,
+                         const std::vector<std::string>& orders = {});
 // Follows it when a file read as GBK holds words in UTF-8 (pasted from elsewhere), which were read
 // as UTF-8, the first on `line`, `lines` lines holding some.
 std::string Utf8WordsText(std::size_t line, std::size_t lines);
-// What an import's closing text says of how its file was read: the two texts above, as they apply
-// (a line of 0 for none).
-std::string DecodingNote(std::size_t badByteLine, std::size_t badByteLines, std::size_t utf8Line,
-                         std::size_t utf8Lines);
+// The same for words in GBK in a file read as UTF-8, read as GBK.
+std::string GbkWordsText(std::size_t line, std::size_t lines);
+// What an import's closing text says of how its file was read: the texts above, as they apply.
+std::string DecodingNote(const qlk::text::DecodingFindings& decoding, const std::vector<std::string>& badOrders = {});
 
 // When the order file holds some of the file's order numbers already (those of `known` it holds),
 // asks whether to skip those orders: 是 gives them, 否 none. Nothing when the user cancels the

@@ -148,10 +148,9 @@ void TMyThread::Execute() {
         return;
     }
     onUi([&] {
-        Form1->FinishImport(
-            true, outcome.rowsStored, RefusedNote(outcome.refused),
-            qlk::exchange::DecodingNote(outcome.badByteLine, outcome.badByteLines, outcome.utf8Line, outcome.utf8Lines),
-            qlk::exchange::StoredAlreadyText(outcome.skipped, 0, 0));
+        Form1->FinishImport(true, outcome.rowsStored, RefusedNote(outcome.refused),
+                            qlk::exchange::DecodingNote(outcome.decoding, outcome.badLineOrders),
+                            qlk::exchange::StoredAlreadyText(outcome.skipped, 0, 0));
         Form18->Hide();
         Form18->SetImportRunning(false);
     });

@@ -582,9 +582,13 @@ void TForm21::EndImport(const std::string& failure) {
     const std::string cutShort =
         workbook && workbook->CutShort() ? qlk::exchange::CutShortSheetText(workbook->RowCount()) : "";
     const qlk::sheet::Sheet* source = CsvMode == 1 ? &CsvText : workbook;
-    const std::string badBytes = source ? qlk::exchange::DecodingNote(source->BadByteLine(), source->BadByteLines(),
-                                                                      source->Utf8Line(), source->Utf8Lines())
-                                        : "";
+    const std::string badBytes =
+        source ? qlk::exchange::DecodingNote(source->Decoding(), source->Decoding().badByteLine > 0
+                                                                     ? qlk::exchange::OrdersWithReplacedBytes(
+                                                                           *source, headerRow_ + 1, SheetRow, run_,
+                                                                           qlk::text::TextDecoder::kNamedBadLines)
+                                                                     : std::vector<std::string>())
+               : "";
     const std::string refusedValues = RefusedValuesNote();
     const std::string otherRecipients = source
                                             ? qlk::exchange::OtherRecipientsText(qlk::exchange::RowsOfOtherRecipients(

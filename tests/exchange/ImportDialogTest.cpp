@@ -212,7 +212,8 @@ TEST_F(ImportDialog, ATextIsReadByItsWholeBytesAndANulIsLeftOut) {
     EXPECT_EQ(Orders("姓名"), (Rows{{"甲"}, {"李四"}, {"王五"}}));
     EXPECT_EQ(
         Form14->Label1->Caption(),
-        "已导入订单数量：3。文件从第2行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及1行，请核对。");
+        "已导入订单数量：3。文件第2行有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及1行（订单：李四），"
+        "请核对这些行的订单。");
     Form14->Button1->Click();
 
     // "Unicode text" saved without its mark: read as UTF-16 by the shape of its bytes.
@@ -237,7 +238,8 @@ TEST_F(ImportDialog, AUtf8TextWithAStrayByteOrCutAtItsEndStaysUtf8) {
     Import(cut);
     EXPECT_EQ(
         Form14->Label1->Caption(),
-        "已导入订单数量：200。文件从第201行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及1行，请核对。");
+        "已导入订单数量：200。文件第201行有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及1行（订单：买家200），"
+        "请核对这些行的订单。");
     Form14->Button1->Click();
     const Rows cutRows = Orders("姓名,城市,卖家备注");
     ASSERT_EQ(cutRows.size(), 200u);
@@ -252,14 +254,15 @@ TEST_F(ImportDialog, AUtf8TextWithAStrayByteOrCutAtItsEndStaysUtf8) {
     Import(Write("stray.txt", stray, false));
     EXPECT_EQ(
         Form14->Label1->Caption(),
-        "已导入订单数量：30。文件从第21行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及1行，请核对。");
+        "已导入订单数量：30。文件第21行有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及1行（订单：买家20），"
+        "请核对这些行的订单。");
     Form14->Button1->Click();
     const Rows strayRows = Orders("姓名,卖家备注");
     ASSERT_EQ(strayRows.size(), 30u);
     EXPECT_EQ(strayRows[0][0], "买家1");
     EXPECT_EQ(strayRows[19], (std::vector<std::string>{"买家20", "Caf\uFFFD"}));
 
-    // Orders pasted in GBK into a twentieth of the lines after a mark: the rest read as written.
+    // Orders pasted in GBK into a twentieth of the lines after a mark: read as GBK, and named.
     qlktest::Execute(folder_.OrderDb(), "delete from shou");
     std::string pasted = "\xEF\xBB\xBF收件人,电话,地址,品名,规格,数量,备注\r\n";
     for (int n = 1; n <= 100; ++n) {
@@ -268,13 +271,12 @@ TEST_F(ImportDialog, AUtf8TextWithAStrayByteOrCutAtItsEndStaysUtf8) {
         pasted += n % 20 == 10 ? qlk::gbk::FromUtf8(line) : line;
     }
     Import(Write("pasted.txt", pasted, false));
-    EXPECT_EQ(
-        Form14->Label1->Caption(),
-        "已导入订单数量：100。文件从第11行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及5行，请核对。");
+    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：100。" + qlk::exchange::GbkWordsText(11, 5));
     Form14->Button1->Click();
     const Rows pastedRows = Orders("姓名,城市");
     ASSERT_EQ(pastedRows.size(), 100u);
     EXPECT_EQ(pastedRows[0], (std::vector<std::string>{"买家1", "杭州市"}));
+    EXPECT_EQ(pastedRows[9], (std::vector<std::string>{"买家10", "杭州市"}));
     EXPECT_EQ(pastedRows[99], (std::vector<std::string>{"买家100", "杭州市"}));
 }
 

@@ -228,7 +228,11 @@ TEST_F(SpreadsheetImport, TextFilesAreReadInTheirEncodingAndANulIsNamed) {
         {"nul.csv",
          qlk::gbk::FromUtf8("订单号,收件人,收货地址\r\nA1,张") + '\0' +
              qlk::gbk::FromUtf8("三,北京市朝阳区建国路1号\r\n"),
-         "已导入订单数量：1。文件从第2行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及1行，请核对。"},
+         "已导入订单数量：1。文件第2行有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及1行，请核对这些行的订单。"},
+        // A UTF-8 file, its order pasted in GBK.
+        {"pasted-gbk.csv",
+         "订单号,收件人,收货地址,买家留言,卖家备注\r\n" + qlk::gbk::FromUtf8("A1,张三,北京市朝阳区建国路1号,,\r\n"),
+         "已导入订单数量：1。" + qlk::exchange::GbkWordsText(2, 1)},
         // A GBK file, its order's remark pasted in UTF-8.
         {"pasted.csv",
          qlk::gbk::FromUtf8("订单号,收件人,收货地址,备注\r\nA1,张三,北京市朝阳区建国路1号,") + "送货前请电话联系\r\n",
@@ -305,7 +309,8 @@ TEST_F(SpreadsheetImport, OtherProgramsFilesUnderTheNormalKindStoreEveryOrder) {
     EXPECT_EQ(rows.back(), (std::vector<std::string>{"买家200", "杭州市", "第200\uFFFD\uFFFD"}));
     EXPECT_EQ(
         Form14->Label1->Caption(),
-        "已导入订单数量：200。文件从第201行起有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及1行，请核对。");
+        "已导入订单数量：200。文件第201行有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及1行（订单：买家200），"
+        "请核对这些行的订单。");
     Form14->Button1->Click();
 }
 

@@ -22,6 +22,7 @@
 #include "platform/os/System.h"
 #include "platform/sheet/DecodedFile.h"
 #include "platform/sheet/TextSource.h"
+#include "platform/text/SysUtils.h"
 
 namespace qlk::exchange {
 
@@ -263,6 +264,17 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
         if (outcome.failure.empty()) outcome.failure = e.what();
         outcome.diskFull = outcome.diskFull || os::IsDiskFull(e);
     };
+    // The file is read through: the lines it holds bad bytes on are known, each named by the
+    // recipient of the order whose lines hold it.
+    const std::vector<std::size_t> badLines = text->Findings().namedBadLines;
+    std::size_t nextBadLine = 0;
+    std::string lastRecipient;
+    auto nameBadLinesBefore = [&](std::size_t line) {
+        for (; nextBadLine < badLines.size() && badLines[nextBadLine] < line; ++nextBadLine)
+            if (!lastRecipient.empty() &&
+                (outcome.badLineOrders.empty() || outcome.badLineOrders.back() != lastRecipient))
+                outcome.badLineOrders.push_back(lastRecipient);
+    };
     ImportRow row;
     // A full transaction is committed once the next row has come: the last rows of the file go
     // with the run's end, which is never recorded apart from them.
@@ -270,6 +282,8 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
     while (file.Next(row)) {
         if (stop && stop->load()) break;
         const int counter = ++outcome.rowsTaken;
+        nameBadLinesBefore(static_cast<std::size_t>(row.sourceLine));
+        lastRecipient = Trim(row.Text("姓名"));
         const std::uint64_t content = file.RowContent();
         if (!skip.empty() && skip.contains(content)) {
             ++outcome.skipped;
@@ -338,10 +352,8 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
             failingLine = file.UnreadLine();
         }
     }
-    outcome.badByteLine = text->BadByteLine();
-    outcome.badByteLines = text->BadByteLines();
-    outcome.utf8Line = text->Utf8Line();
-    outcome.utf8Lines = text->Utf8Lines();
+    outcome.decoding = text->Findings();
+    nameBadLinesBefore(SIZE_MAX);
     // The user goes on from the first line that is not stored.
     if (!outcome.failure.empty()) outcome.failedLine = pending.empty() ? failingLine : pending.front();
     if (progress) progress(outcome.rowsTaken);

@@ -12,6 +12,7 @@
 
 #include "exchange/domain/ImportRow.h"
 #include "exchange/domain/OrderRowWriter.h"
+#include "platform/text/TextFile.h"
 
 namespace qlk::exchange {
 
@@ -56,10 +57,10 @@ struct FixedImportOutcome {
     // The run's end could not be recorded: the rows it stored are taken out before this
     // program's next import or at the next start.
     bool takenOut = false;
-    std::size_t badByteLine = 0;   // the line a byte was first left out or replaced on
-    std::size_t badByteLines = 0;  // how many lines hold such a byte
-    std::size_t utf8Line = 0;      // the first line of a file read as GBK holding words in UTF-8
-    std::size_t utf8Lines = 0;     // how many lines do
+    // Bytes left out or replaced, and words of the other encoding read in the file; the recipients
+    // of the orders on the lines named there, each once.
+    qlk::text::DecodingFindings decoding;
+    std::vector<std::string> badLineOrders;
     // A field of this line passed kFixedFormatFieldLimit: the rows before it were stored.
     int longFieldLine = 0;
     RefusedValues refused;  // values their columns could not take, left out

@@ -115,6 +115,25 @@ std::vector<int> RowsOfOtherRecipients(const qlk::sheet::Sheet& source, int firs
     return rows;
 }
 
+std::vector<std::string> OrdersWithReplacedBytes(const qlk::sheet::Sheet& source, int firstRow, int lastRow,
+                                                 const RowImportSettings& settings, std::size_t atMost) {
+    std::vector<std::string> orders;
+    std::vector<std::string_view> cells;
+    for (int row = firstRow; row <= lastRow && orders.size() < atMost; ++row) {
+        source.RowCells(row, settings.columnCount, cells);
+        if (std::none_of(cells.begin(), cells.end(),
+                         [](std::string_view cell) { return cell.find("\uFFFD") != std::string_view::npos; }))
+            continue;
+        std::string number, recipient;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (ColumnOf(settings, c) == "订单号" && number.empty()) number = Trim(cells[c]);
+            if (ColumnOf(settings, c) == "姓名" && recipient.empty()) recipient = Trim(cells[c]);
+        }
+        orders.push_back(!number.empty() ? number : !recipient.empty() ? recipient : "第" + std::to_string(row) + "行");
+    }
+    return orders;
+}
+
 std::string OtherRecipientsText(const std::vector<int>& rows) {
     if (rows.empty()) return {};
     std::string named;

@@ -28,6 +28,12 @@ std::vector<int> RowsOfOtherRecipients(const qlk::sheet::Sheet& source, int firs
 // What the import's closing text says of those rows, "" for none.
 std::string OtherRecipientsText(const std::vector<int>& rows);
 
+// The orders of the rows from `firstRow` up to `lastRow` whose cells hold a character put in place
+// of bytes the file's encoding has none for (U+FFFD), the first `atMost` of them: each by its
+// order number, else its recipient, else its row.
+std::vector<std::string> OrdersWithReplacedBytes(const qlk::sheet::Sheet& source, int firstRow, int lastRow,
+                                                 const RowImportSettings& settings, std::size_t atMost);
+
 // Whether `cells` (row `row`'s own, trimmed) are the totals under the file's orders ("合计：5单",
 // the sums of the columns): a totals label and numbers, nothing of a recipient or goods, and the
 // few rows after them up to the first empty one hold no order either.

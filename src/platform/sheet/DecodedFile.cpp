@@ -55,11 +55,16 @@ bool DecodedFile::Next(std::string& piece, std::size_t bytes) {
         const std::size_t read = file_.Read(buffer_.data(), buffer_.size());
         ended_ = file_.Left() == 0;
         decoder_->Decode(std::string_view(buffer_.data(), read), ended_, piece);
-        if (badByteLine_ == 0) badByteLine_ = decoder_->BadByteLine();
         // The text given again counts its lines again.
-        badByteLines_ = std::max(badByteLines_, decoder_->BadLines());
-        if (utf8Line_ == 0) utf8Line_ = decoder_->Utf8Line();
-        utf8Lines_ = std::max(utf8Lines_, decoder_->Utf8Lines());
+        const qlk::text::DecodingFindings now = decoder_->Findings();
+        auto keep = [](std::size_t& first, std::size_t& count, std::size_t nowFirst, std::size_t nowCount) {
+            if (first == 0) first = nowFirst;
+            count = std::max(count, nowCount);
+        };
+        keep(findings_.badByteLine, findings_.badByteLines, now.badByteLine, now.badByteLines);
+        keep(findings_.utf8Line, findings_.utf8Lines, now.utf8Line, now.utf8Lines);
+        keep(findings_.gbkLine, findings_.gbkLines, now.gbkLine, now.gbkLines);
+        if (now.namedBadLines.size() > findings_.namedBadLines.size()) findings_.namedBadLines = now.namedBadLines;
     }
     return !piece.empty();
 }

@@ -27,10 +27,7 @@ public:
     bool Next(std::string& piece, std::size_t bytes);
     bool Next(std::string& piece) override { return Next(piece, kPieceBytes); }
     void Restart() override;
-    std::size_t BadByteLine() const override { return badByteLine_; }
-    std::size_t BadByteLines() const override { return badByteLines_; }
-    std::size_t Utf8Line() const override { return utf8Line_; }
-    std::size_t Utf8Lines() const override { return utf8Lines_; }
+    qlk::text::DecodingFindings Findings() const override { return findings_; }
 
 private:
     FilePieces& file_;
@@ -39,8 +36,7 @@ private:
     std::optional<qlk::text::TextDecoder> decoder_;
     std::vector<char> buffer_;
     bool ended_ = false;
-    std::size_t badByteLine_ = 0, badByteLines_ = 0;
-    std::size_t utf8Line_ = 0, utf8Lines_ = 0;
+    qlk::text::DecodingFindings findings_;
 };
 
 }  // namespace qlk::sheet

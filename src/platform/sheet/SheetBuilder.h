@@ -107,12 +107,7 @@ public:
     }
 
     void MarkCutShort() { sheet_.cutShort_ = true; }
-    void MarkBadBytes(const TextSource& text) {
-        sheet_.badByteLine_ = text.BadByteLine();
-        sheet_.badByteLines_ = text.BadByteLines();
-        sheet_.utf8Line_ = text.Utf8Line();
-        sheet_.utf8Lines_ = text.Utf8Lines();
-    }
+    void MarkBadBytes(const TextSource& text) { sheet_.decoding_ = text.Findings(); }
     void MarkCellsOverLines(const Sheet::CellOverLines& first, std::size_t count) {
         sheet_.firstCellOverLines_ = first;
         sheet_.cellsOverLines_ = count;

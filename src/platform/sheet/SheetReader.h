@@ -15,6 +15,7 @@
 #include "platform/sheet/CellTexts.h"
 #include "platform/sheet/MergedRangeIndex.h"
 #include "platform/sheet/NumberFormats.h"
+#include "platform/text/TextFile.h"
 
 namespace qlk::sheet {
 
@@ -40,13 +41,15 @@ public:
     // The line of a text file (or web page) a byte was first left out or replaced on, counted
     // from 1; 0 when none was. A NUL is no character: it was left out of its cell; a byte that is
     // no character of the file's encoding became U+FFFD.
-    std::size_t BadByteLine() const { return badByteLine_; }
+    std::size_t BadByteLine() const { return decoding_.badByteLine; }
     // How many lines hold such a byte.
-    std::size_t BadByteLines() const { return badByteLines_; }
+    std::size_t BadByteLines() const { return decoding_.badByteLines; }
     // The first line of a text file decoded as GBK that holds words in UTF-8, read as UTF-8; 0
     // when none did. And how many lines do.
-    std::size_t Utf8Line() const { return utf8Line_; }
-    std::size_t Utf8Lines() const { return utf8Lines_; }
+    std::size_t Utf8Line() const { return decoding_.utf8Line; }
+    std::size_t Utf8Lines() const { return decoding_.utf8Lines; }
+    // All that decoding a text file found (qlk::text::DecodingFindings).
+    const qlk::text::DecodingFindings& Decoding() const { return decoding_; }
     // The SHA-256 of the file the cells were read from, in hexadecimal, taken from the bytes the
     // reader read where it read them itself; empty for cells of no file.
     const std::string& FileDigest() const { return fileDigest_; }
@@ -106,8 +109,7 @@ private:
     MergedRangeIndex mergeIndex_;
     int rowCount_ = 0;
     bool cutShort_ = false;
-    std::size_t badByteLine_ = 0, badByteLines_ = 0;
-    std::size_t utf8Line_ = 0, utf8Lines_ = 0;
+    qlk::text::DecodingFindings decoding_;
     std::string fileDigest_;
 };
 

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text/TextFile.h"
+
 namespace qlk::sheet {
 
 class TextSource {
@@ -14,15 +16,9 @@ public:
     virtual bool Next(std::string& piece) = 0;
     // The text is given again from its start.
     virtual void Restart() = 0;
-    // The line a byte was first left out (a NUL) or replaced (no character of the file's
-    // encoding: U+FFFD) on; 0 while none was.
-    virtual std::size_t BadByteLine() const { return 0; }
-    // How many lines hold such a byte.
-    virtual std::size_t BadByteLines() const { return 0; }
-    // The first line of a text decoded as GBK that holds words in UTF-8, read as UTF-8
-    // (qlk::text::TextDecoder::Utf8Line); 0 while none did. And how many lines do.
-    virtual std::size_t Utf8Line() const { return 0; }
-    virtual std::size_t Utf8Lines() const { return 0; }
+    // What decoding the text found so far: bytes left out (a NUL) or replaced (no character of the
+    // file's encoding: U+FFFD), and words of the other encoding read in it.
+    virtual qlk::text::DecodingFindings Findings() const { return {}; }
 };
 
 // A text held whole, given in pieces of `pieceBytes` at most.
@@ -71,10 +67,7 @@ public:
         at_ = 0;
         if (!keeping_) text_.Restart();
     }
-    std::size_t BadByteLine() const override { return text_.BadByteLine(); }
-    std::size_t BadByteLines() const override { return text_.BadByteLines(); }
-    std::size_t Utf8Line() const override { return text_.Utf8Line(); }
-    std::size_t Utf8Lines() const override { return text_.Utf8Lines(); }
+    qlk::text::DecodingFindings Findings() const override { return text_.Findings(); }
 
 private:
     TextSource& text_;

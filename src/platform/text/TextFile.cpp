@@ -111,6 +111,7 @@ auto BadCharacterBytesOf(const std::string& name) -> std::size_t (*)(std::string
 }  // namespace
 
 void Utf8Evidence::Add(std::string_view piece) {
+    readings_.Add(piece);
     std::string joined;
     if (!cut_.empty()) {
         joined = cut_ + std::string(piece);
@@ -169,6 +170,23 @@ std::optional<TextEncoding> MarkedWide(std::string_view head) {
     return std::nullopt;
 }
 
+// The encoding of a text that is no UTF-8: the double-byte one it reads likeliest in.
+TextEncoding DoubleByteEncoding(const Utf8Evidence& evidence, std::size_t markBytes) {
+    const char* label = nullptr;
+    switch (evidence.Readings().Likeliest()) {
+    case DoubleByteReadings::Encoding::Gbk: return {Form::Gbk, "", markBytes};
+    case DoubleByteReadings::Encoding::Big5: label = "big5"; break;
+    case DoubleByteReadings::Encoding::ShiftJis: label = "shift_jis"; break;
+    }
+    TextEncoding encoding = *DeclaredEncoding(label);
+    encoding.markBytes = markBytes;
+    return encoding;
+}
+
+TextEncoding OfText(const Utf8Evidence& evidence, bool marked, std::size_t markBytes) {
+    return evidence.Utf8(marked) ? TextEncoding{Form::Utf8, "", markBytes} : DoubleByteEncoding(evidence, markBytes);
+}
+
 }  // namespace
 
 std::optional<TextEncoding> WideEncoding(std::string_view head) {
@@ -180,15 +198,14 @@ TextEncoding ChooseEncoding(std::string_view head, std::string_view declaredChar
                             const std::function<Utf8Evidence(std::size_t markBytes)>& evidenceOfText) {
     if (std::optional<TextEncoding> marked = MarkedWide(head)) return *marked;
     constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-    if (head.starts_with(kUtf8Mark))
-        return {evidenceOfText(kUtf8Mark.size()).Utf8(true) ? Form::Utf8 : Form::Gbk, "", kUtf8Mark.size()};
+    if (head.starts_with(kUtf8Mark)) return OfText(evidenceOfText(kUtf8Mark.size()), true, kUtf8Mark.size());
     if (std::optional<TextEncoding> declared = DeclaredEncoding(declaredCharset)) {
         if (!LowerCase(declared->name).starts_with("utf-16")) return *declared;
         // A declaration ASCII can read names no UTF-16: browsers then go by the bytes.
         if (std::optional<TextEncoding> shaped = Utf16ByShape(head)) return *shaped;
     }
     if (std::optional<TextEncoding> wide = Utf16TextByShape(head)) return *wide;
-    return {evidenceOfText(0).Utf8(false) ? Form::Utf8 : Form::Gbk, "", 0};
+    return OfText(evidenceOfText(0), false, 0);
 }
 
 TextDecoder::TextDecoder(TextEncoding encoding) : encoding_(std::move(encoding)), markLeft_(encoding_.markBytes) {
@@ -218,7 +235,7 @@ void TextDecoder::Decode(std::string_view bytes, bool last, std::string& out) {
     };
     std::size_t taken = 0;
     switch (encoding_.form) {
-    case Form::Utf8: taken = gbk::AppendRepairedUtf8(bytes, out, last, replaced); break;
+    case Form::Utf8: taken = DecodeUtf8(bytes, last, out, replaced); break;
     case Form::Gbk:
         DecodeGbk(bytes, last, out, replaced);
         taken = bytes.size();
@@ -397,6 +414,112 @@ void TextDecoder::DecodeGbk(std::string_view bytes, bool last, std::string& out,
     FlushGbk(last, out, replaced);
 }
 
+namespace {
+
+// Whether `bytes` read whole as GBK pairs, as many of them common characters as rare ones at
+// least: their text then into `text`. UTF-8 read so gives about one common character in five
+// rare ones, and a stray Latin-1 letter a rare one.
+bool ReadsAsGbk(std::string_view bytes, std::string& text) {
+    std::size_t common = 0, rare = 0;
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        if (i + 1 >= bytes.size()) return false;
+        const auto lead = static_cast<unsigned char>(bytes[i]), trail = static_cast<unsigned char>(bytes[i + 1]);
+        if (!gbk::IsLeadByte(lead) || !gbk::IsTrailByte(trail)) return false;
+        common += DoubleByteReadings::CommonInGbk(lead, trail);
+        rare += DoubleByteReadings::RareInGbk(lead, trail);
+    }
+    if (common == 0 || common < rare) return false;
+    text.clear();
+    bool bad = false;
+    gbk::AppendUtf8(bytes, text, true, [&bad](std::size_t) { bad = true; });
+    return !bad;
+}
+
+// Where the GBK reading of the run of bytes past ASCII from `at` to `end` of `line` ends: past the
+// ASCII byte after it where its last lead byte takes that byte as its trail.
+std::size_t GbkEnd(std::string_view line, std::size_t at, std::size_t end) {
+    std::size_t i = at;
+    while (i < end)
+        i += gbk::IsLeadByte(static_cast<unsigned char>(line[i])) && i + 1 < line.size() &&
+                     gbk::IsTrailByte(static_cast<unsigned char>(line[i + 1]))
+                 ? 2
+                 : 1;
+    return i;
+}
+
+}  // namespace
+
+std::size_t TextDecoder::DecodeUtf8(std::string_view bytes, bool last, std::string& out, const Replaced& replaced) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t found = bytes.find_first_of("\r\n", at);
+        // A CR the piece ends with may have its LF in the next.
+        const bool ends = found != std::string_view::npos && (last || bytes[found] == '\n' || found + 1 < bytes.size());
+        const std::size_t end = ends ? found + (bytes.substr(found).starts_with("\r\n") ? 2 : 1) : bytes.size();
+        if (end - at <= kHeldLineBytes) {
+            if (!ends && !last) return at;
+            Utf8LineOut(bytes.substr(at, end - at), true, out, replaced);
+            at = end;
+            continue;
+        }
+        // A line too long to wait for goes on in stretches, each ending after an ASCII byte, or
+        // else where no character is cut: the same wherever the pieces end.
+        const std::string_view stretch = bytes.substr(at, kHeldLineBytes);
+        std::size_t cut = stretch.size();
+        while (cut > 0 && static_cast<unsigned char>(stretch[cut - 1]) >= 0x80) --cut;
+        if (cut == 0) {
+            cut = gbk::ValidUtf8Prefix(stretch);
+            if (cut + Converter::kLongestCharacter < stretch.size()) cut = stretch.size();
+        }
+        Utf8LineOut(stretch.substr(0, cut), false, out, replaced);
+        at += cut;
+    }
+    return at;
+}
+
+void TextDecoder::Utf8LineOut(std::string_view line, bool lineEnds, std::string& out, const Replaced& replaced) {
+    if (!lineOfGbk_ && gbk::IsValidUtf8(line)) {
+        out.append(line);
+        return;
+    }
+    struct Run {
+        std::size_t at, end, gbkEnd;
+        bool utf8, gbk;
+    };
+    std::vector<Run> runs;
+    std::string text;
+    bool pasted = false;
+    ForEachHighRun(line, [&](std::size_t at, std::size_t length) {
+        const std::size_t gbkEnd = GbkEnd(line, at, at + length);
+        const Run run{at, at + length, gbkEnd, gbk::IsValidUtf8(line.substr(at, length)),
+                      ReadsAsGbk(line.substr(at, gbkEnd - at), text)};
+        pasted = pasted || (!run.utf8 && run.gbk);
+        runs.push_back(run);
+    });
+    if (pasted && !lineOfGbk_) {
+        CountLines(out, out.size());
+        ++gbkLines_;
+        if (gbkLine_ == 0) gbkLine_ = line_;
+    }
+    const bool lineHoldsGbk = pasted || lineOfGbk_;
+    lineOfGbk_ = lineHoldsGbk && !lineEnds;
+    std::size_t from = 0;
+    for (const Run& run : runs) {
+        if (run.at < from) continue;
+        out.append(line.substr(from, run.at - from));
+        const std::string_view bytes = line.substr(run.at, run.end - run.at);
+        if (run.gbk && (!run.utf8 || (lineHoldsGbk && ChineseUtf8Characters(bytes) == 0))) {
+            ReadsAsGbk(line.substr(run.at, run.gbkEnd - run.at), text);
+            out += text;
+            from = run.gbkEnd;
+        } else {
+            gbk::AppendRepairedUtf8(bytes, out, true, replaced);
+            from = run.end;
+        }
+    }
+    out.append(line.substr(from));
+}
+
 void TextDecoder::CountLines(const std::string& out, std::size_t to) {
     for (; scanned_ < to; ++scanned_) {
         const char c = out[scanned_];
@@ -417,6 +540,7 @@ void TextDecoder::MarkBadLine() {
     lineBad_ = true;
     ++badLines_;
     if (badByteLine_ == 0) badByteLine_ = line_;
+    if (namedBadLines_.size() < kNamedBadLines) namedBadLines_.push_back(line_);
 }
 
 std::string TextFileToUtf8(std::string_view bytes, std::size_t* badByteLine, std::size_t* badLines) {

@@ -9,6 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/text/DoubleByteReadings.h"
 
 namespace qlk::text {
 
@@ -43,8 +46,11 @@ public:
     // Whether `bytesLeft` more bytes could still make the text UTF-8: once they cannot, the rest
     // need not be read.
     bool Open(std::uint64_t bytesLeft) const;
+    // The same text weighed as the double-byte encodings, for when it is no UTF-8.
+    const DoubleByteReadings& Readings() const { return readings_; }
 
 private:
+    DoubleByteReadings readings_;
     std::string cut_;  // the start of a character the piece before cut
     std::uint64_t valid_ = 0, invalid_ = 0;
     bool inInvalid_ = false;
@@ -59,7 +65,8 @@ std::optional<TextEncoding> WideEncoding(std::string_view head);
 // the text after it shows otherwise (an editor puts the mark before GBK too). Else the charset
 // the file declares (a web page's), when the system can read it and, for UTF-16, the bytes have
 // its shape; else UTF-16 where the head has the shape of its text (ASCII characters with a NUL
-// byte on one side); else UTF-8 when the text shows it; else GBK. `head` is the file's first bytes, four
+// byte on one side); else UTF-8 when the text shows it; else Big5 or Shift-JIS where the text
+// reads likelier so (DoubleByteReadings); else GBK. `head` is the file's first bytes, four
 // at least when it has them (more for the shape of UTF-16); `evidenceOfText` gathers the evidence
 // over all of the text after the first `markBytes`, asked only when neither a mark of UTF-16 or
 // UTF-32 nor a declaration decides.
@@ -72,6 +79,19 @@ TextEncoding ChooseEncoding(std::string_view head, std::string_view declaredChar
 // utf-16 as UTF-16LE. Nothing for UTF-7, the labels browsers decode to nothing and an unknown
 // label: then the bytes decide.
 std::optional<TextEncoding> DeclaredEncoding(std::string_view label);
+
+// What decoding a text found beside its text, line numbers counted as an editor counts lines.
+struct DecodingFindings {
+    // The first line holding a byte left out (a NUL) or replaced (U+FFFD), and how many do; the
+    // first of them by number.
+    std::size_t badByteLine = 0, badByteLines = 0;
+    std::vector<std::size_t> namedBadLines;
+    // A text decoded as GBK: the first line holding words in UTF-8, read so, and how many do.
+    std::size_t utf8Line = 0, utf8Lines = 0;
+    // A text decoded as UTF-8: the first line holding words in GBK, read so, and how many do.
+    std::size_t gbkLine = 0, gbkLines = 0;
+    bool operator==(const DecodingFindings&) const = default;
+};
 
 // Decodes a text file into UTF-8, given its bytes from the start in pieces of any size. A NUL is
 // no character: it is left out. A byte that is no character of the encoding becomes U+FFFD. The
@@ -95,6 +115,16 @@ public:
     // as UTF-8, counted as BadByteLine counts; 0 while none did. And how many lines do.
     std::size_t Utf8Line() const { return utf8Line_; }
     std::size_t Utf8Lines() const { return utf8Lines_; }
+    // A text decoded as UTF-8: the first line that holds words in GBK (pasted from elsewhere), read
+    // as GBK, counted as BadByteLine counts; 0 while none did. And how many lines do.
+    std::size_t GbkLine() const { return gbkLine_; }
+    std::size_t GbkLines() const { return gbkLines_; }
+    // The lines that hold a byte left out or replaced, the first kNamedBadLines of them.
+    static constexpr std::size_t kNamedBadLines = 10;
+    const std::vector<std::size_t>& NamedBadLines() const { return namedBadLines_; }
+    DecodingFindings Findings() const {
+        return {badByteLine_, badLines_, namedBadLines_, utf8Line_, utf8Lines_, gbkLine_, gbkLines_};
+    }
 
 private:
     using Replaced = std::function<void(std::size_t at)>;
@@ -111,6 +141,12 @@ private:
     void BoundHeld();
     void FlushGbk(bool last, std::string& out, const Replaced& replaced);
     void WordsOfHeld(std::string& out, const Replaced& replaced);
+    // In UTF-8, a run of bytes past ASCII that is no UTF-8 but reads whole as GBK, as many common
+    // characters as rare ones, was pasted from a GBK file and is read as GBK; so is, on a line holding such
+    // a run, a run that reads as GBK and as UTF-8 of no Chinese (GBK's 路 is UTF-8's "·"). A line is
+    // held until its end, a few kilobytes at most. Returns the bytes taken, as AppendUtf8.
+    std::size_t DecodeUtf8(std::string_view bytes, bool last, std::string& out, const Replaced& replaced);
+    void Utf8LineOut(std::string_view line, bool lineEnds, std::string& out, const Replaced& replaced);
     // Counts the lines of `out` from where it was counted up to `to`, marking those with a NUL.
     void CountLines(const std::string& out, std::size_t to);
     void MarkBadLine();
@@ -137,6 +173,10 @@ private:
     std::size_t gbkLineNumber_ = 1;
     bool gbkAfterCr_ = false;
     std::size_t utf8Line_ = 0, utf8Lines_ = 0;
+    // Of a text decoded as UTF-8: whether the line being read holds GBK words, and was counted.
+    bool lineOfGbk_ = false;
+    std::size_t gbkLine_ = 0, gbkLines_ = 0;
+    std::vector<std::size_t> namedBadLines_;
 };
 
 // A whole text file's bytes in UTF-8 by the rule above; `badByteLine`, when given, gets the line

@@ -1581,8 +1581,8 @@ TEST_F(SheetReader, APageIsToldByItsMarkup) {
 }
 
 // A page is read from its file in pieces: characters the pieces cut read whole in either
-// encoding, the encoding is told from the whole file, and a byte however far in that is left out
-// (a NUL) or no character (GBK in a page of UTF-8) is named by its line.
+// encoding, the encoding is told from the whole file, GBK words however far in a page of UTF-8
+// are read as GBK, and a byte that is left out (a NUL) or no character is named by its line.
 TEST_F(SheetReader, APageReadInPiecesReadsAsAWhole) {
     std::string rows;
     for (int i = 0; i < 3000; ++i)
@@ -1610,8 +1610,13 @@ TEST_F(SheetReader, APageReadInPiecesReadsAsAWhole) {
     }
     const Sheet late = OpenSheet(Write("late-gbk.xls", lateGbk));
     EXPECT_EQ(late.Cell(1, 1), "收货人") << "the page of UTF-8 stays UTF-8";
-    EXPECT_EQ(late.Cell(50001, 1), "\uFFFD\uFFFD\uFFFD\uFFFD");
-    EXPECT_EQ(late.BadByteLine(), 1u);
+    EXPECT_EQ(late.Cell(50001, 1), "张三");
+    EXPECT_EQ(late.Decoding().gbkLine, 1u);
+    EXPECT_EQ(late.BadByteLine(), 0u);
+    const Sheet lateBad =
+        OpenSheet(Write("late-bad.xls", StringReplace(lateGbk, qlk::gbk::FromUtf8("张三"), "\xFF\xFF")));
+    EXPECT_EQ(lateBad.Cell(50001, 1), "\uFFFD\uFFFD");
+    EXPECT_EQ(lateBad.BadByteLine(), 1u);
 
     const Sheet nul = OpenSheet(Write(
         "nul.xls", "<table>\n<tr><td>收货人</td></tr>\n<tr><td>张" + std::string(1, '\0') + "三</td></tr></table>\n"));

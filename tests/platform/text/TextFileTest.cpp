@@ -264,29 +264,31 @@ std::size_t ChineseCharacters(std::string_view utf8) {
     return count;
 }
 
-// A text read as GBK: its text, and the lines that hold UTF-8 words, the first and how many, as
-// the whole bytes give them; and whether the bytes in pieces of a byte gave the same.
-struct Utf8WordLines {
+// A text as its whole bytes decode: its text and what the decoding found (the lines of words in
+// the other encoding, of bytes replaced); and whether the bytes in pieces of one and of a few
+// bytes gave the same.
+struct DecodedText {
     std::string text;
-    std::size_t first = 0, lines = 0;
+    text::DecodingFindings found;
     bool piecesAgree = true;
 };
-Utf8WordLines Utf8WordsIn(const std::string& bytes) {
+DecodedText DecodedWithFindings(const std::string& bytes) {
     text::TextDecoder whole(EncodingOf(bytes));
-    Utf8WordLines found;
-    whole.Decode(bytes, true, found.text);
-    found.first = whole.Utf8Line();
-    found.lines = whole.Utf8Lines();
-    text::TextDecoder pieces(EncodingOf(bytes));
-    std::string text;
-    for (std::size_t at = 0; at < bytes.size(); ++at)
-        pieces.Decode(std::string_view(bytes).substr(at, 1), at + 1 == bytes.size(), text);
-    found.piecesAgree = text == found.text && pieces.Utf8Line() == found.first && pieces.Utf8Lines() == found.lines;
-    return found;
+    DecodedText decoded;
+    whole.Decode(bytes, true, decoded.text);
+    decoded.found = whole.Findings();
+    for (const std::size_t size : {std::size_t{1}, std::size_t{7}}) {
+        text::TextDecoder pieces(EncodingOf(bytes));
+        std::string text;
+        for (std::size_t at = 0; at < bytes.size(); at += size)
+            pieces.Decode(std::string_view(bytes).substr(at, size), at + size >= bytes.size(), text);
+        decoded.piecesAgree = decoded.piecesAgree && text == decoded.text && pieces.Findings() == decoded.found;
+    }
+    return decoded;
 }
 
 // Orders pasted from a file of the other encoding: a UTF-8 file with up to a tenth of its lines in
-// GBK stays UTF-8, with or without a mark, and its pasted lines alone are replaced and counted; a
+// GBK stays UTF-8, with or without a mark, and its pasted lines are read as GBK and counted; a
 // GBK file with as many UTF-8 lines stays GBK, and its pasted lines of three Chinese characters or
 // more are read as UTF-8, named and counted (a line of a two-character name alone cannot be told).
 TEST(TextFile, LinesPastedInTheOtherEncodingLeaveTheFileInItsOwn) {
@@ -296,7 +298,7 @@ TEST(TextFile, LinesPastedInTheOtherEncodingLeaveTheFileInItsOwn) {
         for (int i = 0; i < 40; ++i) {
             OrderFileWriter writer(random);
             std::string utf8 = writer.Header(), gbk = gbk::FromUtf8(writer.Header());
-            std::string gbkRead = gbk::ToUtf8(gbk);
+            std::string gbkRead = gbk::ToUtf8(gbk), utf8Read = utf8;
             std::size_t pasted = 0, firstPasted = 0, pastedUtf8 = 0, firstPastedUtf8 = 0;
             const int rows = 20 + static_cast<int>(random() % 300);
             for (int row = 0; row < rows; ++row) {
@@ -306,6 +308,7 @@ TEST(TextFile, LinesPastedInTheOtherEncodingLeaveTheFileInItsOwn) {
                 const bool shows = other && !gbk::IsValidUtf8(gbk::FromUtf8(line));
                 if (shows && firstPasted == 0) firstPasted = static_cast<std::size_t>(row) + 2;
                 pasted += shows;
+                utf8Read += other && !shows ? gbk::FromUtf8(line) : line;
                 const bool told = other && ChineseCharacters(line) >= 3;
                 if (told && firstPastedUtf8 == 0) firstPastedUtf8 = static_cast<std::size_t>(row) + 2;
                 pastedUtf8 += told;
@@ -316,20 +319,257 @@ TEST(TextFile, LinesPastedInTheOtherEncodingLeaveTheFileInItsOwn) {
             for (const std::string& mark : {""s, "\xEF\xBB\xBF"s}) {
                 utf8Misses += !ReadAsUtf8(mark + utf8);
                 gbkMisses += ReadAsUtf8(mark + gbk);
-                std::size_t firstLine = 0, lines = 0;
-                text::TextFileToUtf8(mark + utf8, &firstLine, &lines);
-                countMisses += firstLine != firstPasted || lines != pasted;
-                const Utf8WordLines words = Utf8WordsIn(mark + gbk);
-                utf8CountMisses += words.text != gbkRead || words.first != firstPastedUtf8 ||
-                                   words.lines != pastedUtf8 || !words.piecesAgree;
+                const DecodedText read = DecodedWithFindings(mark + utf8);
+                countMisses += read.text != utf8Read || read.found.gbkLine != firstPasted ||
+                               read.found.gbkLines != pasted || read.found.badByteLines != 0 || !read.piecesAgree;
+                const DecodedText words = DecodedWithFindings(mark + gbk);
+                utf8CountMisses += words.text != gbkRead || words.found.utf8Line != firstPastedUtf8 ||
+                                   words.found.utf8Lines != pastedUtf8 || !words.piecesAgree;
                 files += 2;
             }
         }
     }
     EXPECT_EQ(utf8Misses, 0) << "UTF-8 files with GBK lines read as GBK, of " << files;
     EXPECT_EQ(gbkMisses, 0) << "GBK files with UTF-8 lines read as UTF-8, of " << files;
-    EXPECT_EQ(countMisses, 0) << "files whose replaced lines were told wrong, of " << files;
+    EXPECT_EQ(countMisses, 0) << "UTF-8 files whose GBK lines were read or told wrong, of " << files;
     EXPECT_EQ(utf8CountMisses, 0) << "GBK files whose UTF-8 lines were read or told wrong, of " << files;
+}
+
+// Lines pasted in GBK into a UTF-8 file, from a twentieth of its lines to a third of them: the
+// file stays UTF-8 and every pasted line that shows is read as GBK and counted; none is replaced.
+// Where half its lines are GBK the file may be either's: read as GBK, its UTF-8 lines of three
+// Chinese characters or more are read as UTF-8.
+TEST(TextFile, Utf8FilesWithManyGbkLinesReadThemAsGbk) {
+    std::mt19937 random(112);
+    int misses = 0, files = 0;
+    for (const int percent : {5, 20, 35, 50}) {
+        for (int i = 0; i < 30; ++i) {
+            OrderFileWriter writer(random);
+            std::string utf8 = writer.Header(), expected = utf8, expectedAsGbk = utf8;
+            std::size_t pasted = 0, firstPasted = 0, utf8Lines = ChineseCharacters(utf8) >= 3;
+            if (utf8Lines == 0) expectedAsGbk = GbkRead(utf8);
+            for (int row = 0, rows = 20 + static_cast<int>(random() % 200); row < rows; ++row) {
+                const std::string line = writer.Row();
+                const bool other = static_cast<int>(random() % 100) < percent;
+                const bool shows = other && !gbk::IsValidUtf8(gbk::FromUtf8(line));
+                if (shows && firstPasted == 0) firstPasted = static_cast<std::size_t>(row) + 2;
+                pasted += shows;
+                utf8 += other ? gbk::FromUtf8(line) : line;
+                expected += other && !shows ? gbk::FromUtf8(line) : line;
+                utf8Lines += !other && ChineseCharacters(line) >= 3;
+                expectedAsGbk += other || ChineseCharacters(line) >= 3 ? line : GbkRead(line);
+            }
+            if (percent == 50 && EncodingOf(utf8).form == text::TextEncoding::Form::Gbk) {
+                const DecodedText read = DecodedWithFindings(utf8);
+                const bool miss = read.text != expectedAsGbk || read.found.utf8Lines != utf8Lines || !read.piecesAgree;
+                EXPECT_FALSE(miss) << "half pasted, read as GBK: " << read.found.utf8Lines << "/" << utf8Lines;
+                misses += miss;
+                ++files;
+                continue;
+            }
+            const DecodedText read = DecodedWithFindings(utf8);
+            const bool miss = read.text != expected || read.found.gbkLine != firstPasted ||
+                              read.found.gbkLines != pasted || read.found.badByteLines != 0 || !read.piecesAgree;
+            EXPECT_FALSE(miss) << percent << "% pasted: " << read.found.gbkLine << "/" << firstPasted << " "
+                               << read.found.gbkLines << "/" << pasted << " bad " << read.found.badByteLines;
+            misses += miss;
+            ++files;
+        }
+    }
+    EXPECT_EQ(misses, 0) << "UTF-8 files whose GBK lines were read or told wrong, of " << files;
+}
+
+// In a UTF-8 line, a run of bytes that is no UTF-8 is GBK where it reads whole as GBK; on a line
+// holding one, so is a run that UTF-8 reads as a character of no Chinese text. Anything else stays
+// replaced, and its line is named.
+TEST(TextFile, GbkRunsInUtf8LinesAreReadAsGbkAndTheRestNamed) {
+    std::string orders;
+    for (int i = 0; i < 20; ++i) orders += "张三丰,杭州市西湖区文三路\r\n";
+    const auto gbkOf = [](const char* utf8) { return gbk::FromUtf8(utf8); };
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string text;
+        std::size_t gbkLines;
+        std::vector<std::size_t> badLines;
+    } cases[] = {
+        {"a GBK name", orders + gbkOf("王俊,13800000001\r\n"), orders + "王俊,13800000001\r\n", 1, {}},
+        // 路 is C2 B7 in GBK, "·" in UTF-8; alone between digits it follows its line.
+        {"a lone 路 on a line of GBK", orders + gbkOf("中山5路12号\r\n"), orders + "中山5路12号\r\n", 1, {}},
+        {"a UTF-8 middle dot on a line of UTF-8", orders + "A·B\r\n", orders + "A·B\r\n", 0, {}},
+        {"GBK whose last character has an ASCII trail byte",
+         orders + gbkOf("王昇,1\r\n"),
+         orders + "王昇,1\r\n",
+         1,
+         {}},
+        {"UTF-8 cut inside its last character", orders + "中文\xE6\x96\r\n", orders + "中文\uFFFD\uFFFD\r\n", 0, {21}},
+        {"a Latin-1 letter before a letter stays replaced",
+         orders + "Caf\xE9t\r\n",
+         orders + "Caf\uFFFDt\r\n",
+         0,
+         {21}},
+        {"a lead byte before a line end", orders + "x\xD6\r\n", orders + "x\uFFFD\r\n", 0, {21}},
+        {"GBK and a stray byte on one line", orders + gbkOf("王俊") + ",\xFF\r\n", orders + "王俊,\uFFFD\r\n", 1, {21}},
+        {"a GBK line cut by CR alone", orders + gbkOf("王俊\r李四\r"), orders + "王俊\r李四\r", 2, {}},
+        {"stray bytes on many lines: the first ten named",
+         orders + std::string(12, '\xFF') + "\n" +
+             [] {
+                 std::string lines;
+                 for (int i = 0; i < 12; ++i) lines += "\xFF\n";
+                 return lines;
+             }(),
+         orders +
+             [] {
+                 std::string lines = "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\n";
+                 for (int i = 0; i < 12; ++i) lines += "\uFFFD\n";
+                 return lines;
+             }(),
+         0,
+         {21, 22, 23, 24, 25, 26, 27, 28, 29, 30}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EncodingOf(c.bytes).form, text::TextEncoding::Form::Utf8) << c.what;
+        const DecodedText read = DecodedWithFindings(c.bytes);
+        EXPECT_EQ(read.text, c.text) << c.what;
+        EXPECT_EQ(read.found.gbkLines, c.gbkLines) << c.what;
+        EXPECT_EQ(read.found.gbkLine, c.gbkLines > 0 ? 21u : 0u) << c.what;
+        EXPECT_EQ(read.found.namedBadLines, c.badLines) << c.what;
+        EXPECT_TRUE(read.piecesAgree) << c.what;
+    }
+}
+
+// Names, places and goods as sellers of three regions write them, each in its own script.
+class RegionalOrders {
+public:
+    enum class Region { Mainland, Taiwan, Japan };
+    RegionalOrders(std::mt19937& random, Region region) : random_(random), region_(region) {}
+
+    std::string Header() const {
+        switch (region_) {
+        case Region::Mainland: return "订单号,收件人,电话,地址,品名\r\n";
+        case Region::Taiwan: return "訂單號,收件人,電話,地址,品名\r\n";
+        case Region::Japan: return "注文番号,氏名,電話,住所,商品\r\n";
+        }
+        return {};
+    }
+    std::string Line() {
+        std::string line = std::to_string(100000 + random_() % 900000) + "," + Name() + ",09" +
+                           std::to_string(10000000 + random_() % 89999999);
+        if (random_() % 4 != 0) line += "," + Address();
+        if (random_() % 3 != 0) line += "," + Goods();
+        return line + "\r\n";
+    }
+
+private:
+    std::string Pick(const std::vector<std::string>& words) { return words[random_() % words.size()]; }
+    std::string Number() { return std::to_string(1 + random_() % 300); }
+    std::string Name() {
+        switch (region_) {
+        case Region::Mainland:
+            return Pick({"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周", "徐", "孙", "马", "朱", "胡",
+                         "郭", "何", "高", "林", "罗", "郑", "梁", "谢", "宋", "唐", "许", "韩", "冯", "邓", "曹",
+                         "彭", "曾", "肖", "田", "董", "潘", "蒋", "蔡", "余", "杜", "叶", "程", "苏", "魏", "吕",
+                         "丁", "沈", "姚", "卢", "崔", "钟", "谭", "陆", "汪", "范", "廖", "贾", "夏", "韦", "欧阳"}) +
+                   Pick({"伟",   "芳", "娜", "秀英", "敏", "静",   "丽",   "强",   "磊",   "军",   "洋",   "勇",
+                         "艳",   "杰", "娟", "涛",   "明", "超",   "秀兰", "霞",   "平",   "刚",   "婷",   "琪",
+                         "璐",   "瑶", "倩", "昊",   "轩", "浩宇", "梓涵", "欣怡", "子轩", "一诺", "诗涵", "雨桐",
+                         "俊熙", "皓", "堃", "喆",   "淼", "晟",   "昱",   "先生", "女士"});
+        case Region::Taiwan:
+            return Pick({"陳", "林", "黃", "張", "李", "王", "吳", "劉", "蔡", "楊", "許", "鄭", "謝", "郭",
+                         "洪", "曾", "邱", "廖", "賴", "徐", "周", "葉", "蘇", "莊", "呂", "江", "何", "蕭"}) +
+                   Pick({"俊", "俊傑", "志明", "雅婷", "怡君", "淑芬", "美惠", "家豪", "建宏", "佳玲", "文華", "宗翰",
+                         "冠宇", "詩涵", "心瑜", "育承", "欣怡", "先生", "小姐"});
+        case Region::Japan:
+            return Pick({"佐藤", "鈴木", "高橋", "田中", "伊藤", "渡辺", "山本", "中村", "小林", "加藤", "吉田", "山田",
+                         "松本", "井上", "木村"}) +
+                   Pick({"太郎", "花子", "健太", "さくら", "ゆうき", "翔太", "美咲", "陽菜", "大輔", "あおい", "様", "",
+                         "一郎"});
+        }
+        return {};
+    }
+    std::string Address() {
+        switch (region_) {
+        case Region::Mainland:
+            return Pick({"浙江省杭州市西湖区", "广东省深圳市南山区", "北京市朝阳区", "上海市浦东新区",
+                         "四川省成都市武侯区", "湖北省武汉市洪山区", "福建省厦门市思明区", "江苏省南京市鼓楼区",
+                         "山东省青岛市市南区", "河南省郑州市金水区"}) +
+                   Pick({"文三路", "科技园路", "建国路", "世纪大道", "人民南路", "珞喻路", "鹭江道", "中山路", "解放路",
+                         "长江路"}) +
+                   Number() + "号" + Pick({"", "3栋2单元", "院内", "菜鸟驿站"});
+        case Region::Taiwan:
+            return Pick({"台北市信義區", "新北市板橋區", "桃園市中壢區", "台中市西屯區", "台南市東區", "高雄市前鎮區",
+                         "新竹市東區"}) +
+                   Pick({"信義路", "忠孝東路", "中正路", "民生路", "復興南路", "和平東路", "中華路"}) +
+                   Pick({"", "一段", "二段", "五段"}) + Number() + "號" + Pick({"", "3樓", "之1"});
+        case Region::Japan:
+            return Pick({"東京都新宿区西新宿", "大阪府大阪市北区梅田", "北海道札幌市中央区", "神奈川県横浜市西区",
+                         "京都府京都市左京区", "福岡県福岡市博多区", "愛知県名古屋市中村区"}) +
+                   Number() + "丁目" + Number() + "番" + Pick({"", "マンション101", "ビル3階"});
+        }
+        return {};
+    }
+    std::string Goods() {
+        switch (region_) {
+        case Region::Mainland: return Pick({"保温杯", "连衣裙", "蓝牙耳机", "手机壳", "雨伞", "纯棉短袖T恤"});
+        case Region::Taiwan: return Pick({"保溫杯", "連衣裙", "藍牙耳機", "手機殼", "雨傘"});
+        case Region::Japan: return Pick({"タンブラー", "ワンピース", "イヤホン", "スマホケース", "傘"});
+        }
+        return {};
+    }
+
+    std::mt19937& random_;
+    Region region_;
+};
+
+// Big5 and Shift-JIS order files are read in their encoding where their text shows it, GBK files
+// of many names and places (rare characters too) stay GBK, and a name or two decides nothing.
+TEST(TextFile, Big5AndShiftJisAreReadWhereTheirTextIsLikelierThanGbks) {
+    using Region = RegionalOrders::Region;
+    const struct {
+        const char* what;
+        Region region;
+        const char* charset;  // iconv's, to write with
+        const char* label;    // of the encoding the file is to be read in
+    } kinds[] = {
+        {"GBK", Region::Mainland, "GBK", "gbk"},
+        {"GBK with a byte-order mark", Region::Mainland, "GBK", "gbk"},
+        {"Big5", Region::Taiwan, "BIG5", "big5"},
+        {"Shift-JIS", Region::Japan, "CP932", "shift_jis"},
+        // Traditional characters are GBK characters too.
+        {"traditional Chinese in GBK", Region::Taiwan, "GBK", "gbk"},
+    };
+    std::mt19937 random(1121);
+    for (const auto& kind : kinds) {
+        const text::TextEncoding expected = *text::DeclaredEncoding(kind.label);
+        int misses = 0, files = 0;
+        for (int i = 0; i < 150; ++i, ++files) {
+            RegionalOrders orders(random, kind.region);
+            std::string utf8 = orders.Header();
+            for (int rows = 2 + static_cast<int>(random() % 60); rows > 0; --rows) utf8 += orders.Line();
+            const bool marked = std::string_view(kind.what).ends_with("mark");
+            const std::string bytes = (marked ? "\xEF\xBB\xBF" : "") + Encoded(utf8, kind.charset);
+            const text::TextEncoding encoding = EncodingOf(bytes);
+            const bool miss = encoding.form != expected.form || encoding.name != expected.name ||
+                              (expected.form == text::TextEncoding::Form::Gbk && Decoded(bytes) != utf8);
+            EXPECT_FALSE(miss) << kind.what << ": " << encoding.name << "\n" << utf8;
+            misses += miss;
+        }
+        EXPECT_EQ(misses, 0) << kind.what << " files misread, of " << files;
+    }
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"a Big5 address",
+         Encoded("收件人,地址\r\n王俊,台北市信義路五段7號\r\n林志明,高雄市前鎮區中華路8號\r\n", "BIG5"),
+         "收件人,地址\r\n王俊,台北市信義路五段7號\r\n林志明,高雄市前鎮區中華路8號\r\n"},
+        {"a Shift-JIS address", Encoded("佐藤太郎,東京都新宿区西新宿2丁目8番1号\r\n", "CP932"),
+         "佐藤太郎,東京都新宿区西新宿2丁目8番1号\r\n"},
+        {"a Big5 name alone: too little to tell", Encoded("王俊", "BIG5"), GbkRead(Encoded("王俊", "BIG5"))},
+        {"a GBK name alone", gbk::FromUtf8("王俊"), "王俊"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Decoded(c.bytes), c.text) << c.what;
 }
 
 // GBK text of many shapes holds no UTF-8 words: order files of many writers, and lines of GB2312
@@ -341,7 +581,7 @@ TEST(TextFile, GbkTextOfManyShapesHoldsNoUtf8Words) {
         OrderFileWriter writer(random);
         std::string text = writer.Header();
         for (int rows = 1 + static_cast<int>(random() % 50); rows > 0; --rows) text += writer.Row();
-        told += Utf8WordsIn(gbk::FromUtf8(text)).lines;
+        told += DecodedWithFindings(gbk::FromUtf8(text)).found.utf8Lines;
         lines += 51;
     }
     std::string drawn;
@@ -355,6 +595,8 @@ TEST(TextFile, GbkTextOfManyShapesHoldsNoUtf8Words) {
         }
         drawn += "\r\n";
     }
+    // Nor is it taken for Big5 or Shift-JIS.
+    EXPECT_EQ(EncodingOf(drawn), text::TextEncoding{}) << "GB2312 characters drawn at random";
     text::TextDecoder decoder(text::TextEncoding{});
     std::string out;
     decoder.Decode(drawn, true, out);
