@@ -313,7 +313,7 @@ BENCHMARK(BM_ThermalLabelPressScale)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_StockListPressScale(benchmark::State& state) {
     qlkbench::ScaleCost pressed;
     int goods = 0;
-    for (auto _ : state) pressed = Measure(BigList(), [&goods](PrintingShop& shop) { goods = shop.StockList(); });
+    for (auto _ : state) pressed = Measure(BigList(), [&goods](PrintingShop& shop) { goods = shop.StockList(); }).scale;
     state.counters["lines"] = BigList();
     state.counters["press_stall_ms"] = pressed.stallMs;
     state.counters["press_peak_mb"] = pressed.peakMb;
