@@ -163,7 +163,8 @@ TEST_F(ImportFailure, AFullDiskIsNamedAndTheImportGoesOnFromTheFirstLineNotStore
         qlktest::Execute(folder_.OrderDb(), "delete from shou; vacuum");
         std::string shown;
         {
-            qlktest::FileSizeLimit full(fs::file_size(folder_.OrderDb()) + (3 << 20));
+            // Room for the fixed road's first full batch of rows however fast it comes, not for the file.
+            qlktest::FileSizeLimit full(fs::file_size(folder_.OrderDb()) + (5 << 20));
             if (road.headerLines == 0) {
                 PressImport(Form18->RadioButton2, road.path);
                 ASSERT_NE(Form18->ImportThread, nullptr);
