@@ -191,12 +191,19 @@ private:
         // Not closed early: the fields of the first line it took, the first few.
         std::vector<std::string> taken;
         std::size_t widthAfter = 0;  // closed early: the fields after the quote that may be its end
+        bool unclosed = false;       // closed early: no quote closed it, its opening one ordinary
     };
+    // The first unquoted field of a record, before any quoted one, that ends in a quote pairing
+    // with none in it, and that ends in any quotes (SIZE_MAX where none does).
+    struct QuoteEnded {
+        std::size_t oddQuote = SIZE_MAX, anyQuote = SIZE_MAX;
+        void Note(std::string_view field, std::size_t index);
+    };
+    // How the record ends at its line break: in a quoted cell closed there, or in a field whose
+    // opening quote no quote closed.
+    enum class CellEnd { None, ClosedAtLineEnd, Unclosed };
     // Adds the evidence of the record read.
-    // `quoteEndedField`: the unquoted field, before any quoted one, that ends in a quote (SIZE_MAX
-    // where none does).
-    void EndRecord(const DelimitedRecord& fields, std::size_t quoteEndedField, bool endsInQuotedCell,
-                   std::size_t lastLine);
+    void EndRecord(const DelimitedRecord& fields, const QuoteEnded& quoteEnded, CellEnd cellEnd, std::size_t lastLine);
     void Weigh(const CellLines& cell, const DelimitedRecord& fields, bool everyFieldQuoted);
     void Hold(Waiting&& cell);
     void Decide(const Waiting& cell);
