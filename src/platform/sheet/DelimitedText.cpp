@@ -511,6 +511,10 @@ void DelimitedReader::EndRecord(const DelimitedRecord& fields, const QuoteEnded&
         cell.unclosed = cellEnd == CellEnd::Unclosed;
         cell.shape.width = width;
         for (const std::string& field : fields) cell.first.Add(field);
+        // Where no quote closed it, the order it may cut in two is named by this record's
+        // identifiers.
+        for (std::size_t field = 0; cell.unclosed && field < std::min(width, kKeyColumns); ++field)
+            cell.taken.push_back(fields[field].substr(0, kLongestIdentifier + 1));
         closedAtLineEnd_ = std::move(cell);
     }
 }

@@ -400,6 +400,7 @@ TEST(DelimitedText, AStrayQuoteAtTheEndOfACellOverLinesIsAskedAbout) {
     // Order 5's address over two lines, its closing quote as typed; every other field unquoted,
     // or another address over lines before it or after it.
     const std::string wellFormed = "\"浙江省杭州市\r\n文三路9号\"";
+    const std::string doubled = "\"浙江省杭州市\r\n科技园路2号\"\"", spaced = "\"浙江省杭州市\r\n科技园路2号\" ";
     const struct {
         const char* what;
         std::string address;
@@ -409,39 +410,22 @@ TEST(DelimitedText, AStrayQuoteAtTheEndOfACellOverLinesIsAskedAbout) {
         // Records the question says the file gives with the quote read as typed: the header and
         // twelve orders, or every line a record where the cell closes at a later one's quote.
         std::ptrdiff_t records = 0;
+        // The order named where a quote closes no cell: the one cut in two.
+        std::string takenKey;
     } cases[] = {
-        {"a doubled closing quote before a comma", "\"浙江省杭州市\r\n科技园路2号\"\"", {}, {}, true, 13},
-        {"a closing quote, a space and a comma", "\"浙江省杭州市\r\n科技园路2号\" ", {}, {}, true, 13},
-        {"a quote right after the closing one, a landline",
-         "\"浙江省杭州市\r\n科技园路2号\"\"",
-         {{5, "0571-88886666"}},
-         {},
-         true,
-         13},
-        {"a doubled closing quote, a privacy number",
-         "\"浙江省杭州市\r\n科技园路2号\"\"",
-         {{5, "13800000005-1234"}},
-         {},
-         true,
-         13},
+        {"a doubled closing quote before a comma", doubled, {}, {}, true, 13, "T2024100005"},
+        {"a closing quote, a space and a comma", spaced, {}, {}, true, 13, "T2024100005"},
+        {"a doubled closing quote, a landline", doubled, {{5, "0571-88886666"}}, {}, true, 13, "T2024100005"},
+        {"a doubled closing quote, a privacy number", doubled, {{5, "13800000005-1234"}}, {}, true, 13, "T2024100005"},
         {"a doubled closing quote after an address over lines",
-         "\"浙江省杭州市\r\n科技园路2号\"\"",
+         doubled,
          {},
          {{3, wellFormed}},
          true,
-         13},
-        {"a doubled closing quote before an address over lines",
-         "\"浙江省杭州市\r\n科技园路2号\"\"",
-         {},
-         {{9, wellFormed}},
-         true,
-         15},
-        {"a closing quote and a space before an address over lines",
-         "\"浙江省杭州市\r\n科技园路2号\" ",
-         {},
-         {{9, wellFormed}},
-         true,
-         15},
+         13,
+         "T2024100005"},
+        {"a doubled closing quote before an address over lines", doubled, {}, {{9, wellFormed}}, true, 15},
+        {"a closing quote and a space before an address over lines", spaced, {}, {{9, wellFormed}}, true, 15},
         {"an address over lines as written", "\"浙江省杭州市\r\n科技园路2号\"", {}, {{9, wellFormed}}, false},
         {"an address over lines ending in a typed quote, doubled",
          "\"浙江省杭州市\r\n科技园路2号\"\"\"",
@@ -462,6 +446,9 @@ TEST(DelimitedText, AStrayQuoteAtTheEndOfACellOverLinesIsAskedAbout) {
         EXPECT_EQ(first.record, 5u) << c.what;
         EXPECT_EQ(first.field, 3u) << c.what;
         EXPECT_EQ(static_cast<std::ptrdiff_t>(records) + reader.MoreRecordsByLines(), c.records) << c.what;
+        if (!c.takenKey.empty()) {
+            EXPECT_EQ(first.takenKey, c.takenKey) << c.what;
+        }
     }
 }
 
