@@ -820,6 +820,12 @@ TEST_F(SpreadsheetImport, AStrayQuoteIsNamedAndAskedAboutBeforeAnythingIsStored)
         return "T20240000" + std::to_string(n) + ",买家" + std::to_string(n) + ",1380000000" + std::to_string(n) + "," +
                address + ",书\r\n";
     };
+    // Nine orders, the fifth's address as given.
+    auto aroundFifth = [&](const std::string& address) {
+        std::string lines = "订单号,收件人,电话,地址,品名\r\n";
+        for (int n = 1; n <= 9; ++n) lines += numbered(n, n == 5 ? address : "上海市");
+        return lines;
+    };
     const struct {
         const char* what;
         std::string lines;
@@ -859,6 +865,11 @@ TEST_F(SpreadsheetImport, AStrayQuoteIsNamedAndAskedAboutBeforeAnythingIsStored)
          "应为3条。是否继续导入？" +
              choice,
          4},
+        {"a doubled closing quote in an address over lines", aroundFifth("\"杭州市\r\n文三路1号\"\""),
+         "第6行“地址”列的双引号在这一行末尾就结束了，第7行的双引号可能才是它的结尾（其中有“订单号”为T202400005的订单）。"
+         "共读出10条订单；若双引号是多输入的，应为9条。是否继续导入？" +
+             choice,
+         10},
         {"an address opening with a quote, closed by an inch mark two orders on",
          "订单号,收件人,电话,地址,品名\r\n" + numbered(1, "上海市") + "T202400002,买家2,13800000002,\"北京市,书\r\n" +
              numbered(3, "杭州市") + "T202400004,买家4,13800000004,上海市,显示器27\"\r\n" + numbered(5, "广州市"),

@@ -35,10 +35,11 @@ std::string CellsOverLinesQuestion(const qlk::sheet::Sheet::CellOverLines& first
                                   ? at + "到" + late + "才结束，第" + std::to_string(first.firstLine + 1) + "行到" +
                                         late + "开头都读成了这一个单元格的文字"
                                   : at + "到" + late + "才结束，" + late + "开头读成了这一个单元格的文字";
-    // How many such cells, and the first order that would go into this one, by its number or phone.
+    // How many such cells, and the first order that would go into this one (closed early where no
+    // quote closed it: the one it may cut), by its number or phone.
     std::vector<std::string> notes;
     if (count > 1) notes.push_back("共" + std::to_string(count) + "处");
-    if (!first.closedEarly && !first.takenKey.empty())
+    if (!first.takenKey.empty())
         notes.push_back("其中有" + named(first.takenKeyColumn, "") + "为" + first.takenKey + "的订单");
     const std::string noted = notes.empty()      ? std::string()
                               : notes.size() > 1 ? "（" + notes[0] + "；" + notes[1] + "）"

@@ -453,7 +453,18 @@ void DelimitedReader::Hold(Waiting&& cell) {
     }
 }
 
-void DelimitedReader::EndRecord(const DelimitedRecord& fields, std::size_t quoteEndedField, bool endsInQuotedCell,
+void DelimitedReader::QuoteEnded::Note(std::string_view field, std::size_t index) {
+    // Its last quote pairs with none in it (="…" is a spreadsheet's number).
+    if (oddQuote == SIZE_MAX && !field.empty() && field.back() == '"' &&
+        std::count(field.begin(), field.end(), '"') % 2 == 1)
+        oddQuote = index;
+    // Any quotes at its end, before spaces, but a spreadsheet's ="…".
+    const std::size_t end = field.find_last_not_of(" \t");
+    if (anyQuote == SIZE_MAX && end != std::string_view::npos && field[end] == '"' && field.front() != '=')
+        anyQuote = index;
+}
+
+void DelimitedReader::EndRecord(const DelimitedRecord& fields, const QuoteEnded& quoteEnded, CellEnd cellEnd,
                                 std::size_t lastLine) {
     if (!options_.quoted) return;
     const std::size_t width = fields.size();
@@ -464,6 +475,8 @@ void DelimitedReader::EndRecord(const DelimitedRecord& fields, std::size_t quote
     if (closedAtLineEnd_) {
         Waiting& cell = *closedAtLineEnd_;
         constexpr std::size_t kMostLinesBetween = 8;
+        // Where no quote closed the cell, its end may be a doubled quote or one before a space.
+        const std::size_t quoteEndedField = cell.unclosed ? quoteEnded.anyQuote : quoteEnded.oddQuote;
         if (quoteEndedField < width) {
             // Read as the cell's end, that quote leaves the fields after it to the cell's record.
             cell.widthAfter = width - 1 - quoteEndedField;
@@ -492,11 +505,16 @@ void DelimitedReader::EndRecord(const DelimitedRecord& fields, std::size_t quote
         for (const CellLines& cell : cellsOfRecord_) Weigh(cell, fields, everyFieldQuoted);
         cellsOfRecord_.clear();
     }
-    if (endsInQuotedCell) {
+    if (cellEnd != CellEnd::None) {
         Waiting cell;
         cell.place = {records_ - 1, width - 1, lastLine, lastLine, true};
+        cell.unclosed = cellEnd == CellEnd::Unclosed;
         cell.shape.width = width;
         for (const std::string& field : fields) cell.first.Add(field);
+        // Where no quote closed it, the order it may cut in two is named by this record's
+        // identifiers.
+        for (std::size_t field = 0; cell.unclosed && field < std::min(width, kKeyColumns); ++field)
+            cell.taken.push_back(fields[field].substr(0, kLongestIdentifier + 1));
         closedAtLineEnd_ = std::move(cell);
     }
 }
@@ -573,21 +591,20 @@ bool DelimitedReader::Next(DelimitedRecord& fields) {
     std::string_view separator(&options_.delimiter, 1);
     // Whether the record ends in a quoted cell, and whether it opens with unquoted fields the
     // last of which ends in a quote (the rest of a cell a quote closed early, perhaps).
-    bool quotedBefore = false, lastFieldQuoted = false, endsAtLineBreak = false;
-    std::size_t quoteEndedField = SIZE_MAX;
+    bool quotedBefore = false, lastFieldQuoted = false, lastFieldUnclosed = false, endsAtLineBreak = false;
+    QuoteEnded quoteEnded;
     while (true) {
         std::string field;
         lastFieldQuoted = false;
+        lastFieldUnclosed = false;
         if (options_.quoted && buffer_[at_] == '"') {
             const std::size_t index = std::min(fields.size(), options_.maxFields - 1);
             lastFieldQuoted = ReadQuoted(field, record, index);
+            lastFieldUnclosed = !lastFieldQuoted;
         }
         // An unquoted field, or what an ordinary opening quote begins.
         ReadPlain(field);
-        // Its last quote pairs with none in it (="…" is a spreadsheet's number).
-        if (quoteEndedField == SIZE_MAX && !quotedBefore && !lastFieldQuoted && !field.empty() && field.back() == '"' &&
-            std::count(field.begin(), field.end(), '"') % 2 == 1)
-            quoteEndedField = fields.size();
+        if (!quotedBefore && !lastFieldQuoted) quoteEnded.Note(field, fields.size());
         quotedBefore = quotedBefore || lastFieldQuoted;
         if (fields.size() < options_.maxFields) {
             fields.push_back(std::move(field));
@@ -620,7 +637,11 @@ bool DelimitedReader::Next(DelimitedRecord& fields) {
         endsAtLineBreak = true;
         break;
     }
-    EndRecord(fields, quoteEndedField, lastFieldQuoted && endsAtLineBreak, endsAtLineBreak ? line_ - 1 : line_);
+    const CellEnd cellEnd = !endsAtLineBreak    ? CellEnd::None
+                            : lastFieldQuoted   ? CellEnd::ClosedAtLineEnd
+                            : lastFieldUnclosed ? CellEnd::Unclosed
+                                                : CellEnd::None;
+    EndRecord(fields, quoteEnded, cellEnd, endsAtLineBreak ? line_ - 1 : line_);
     return true;
 }
 

@@ -80,7 +80,8 @@ public:
         // Closed at the line end of firstLine; lastLine holds the quote that may have been its end.
         bool closedEarly = false;
         // The identifier the first line it took holds where the file's records hold one (an
-        // order number, a phone), and its field (0-based); empty where none.
+        // order number, a phone), and its field (0-based); empty where none. Closed early where
+        // no quote closed it: the cell's own record's, the order that may be cut in two.
         std::string takenKey;
         std::size_t takenKeyField = 0;
     };
@@ -188,15 +189,23 @@ private:
         std::size_t mostOnALine = 0;
         Reading first, last;
         std::vector<Reading> whole;  // the lines it runs over whole (closed early: after it), a few
-        // Not closed early: the fields of the first line it took, the first few.
+        // The first few fields of the first line it took (closed early where no quote closed it:
+        // of its own record).
         std::vector<std::string> taken;
         std::size_t widthAfter = 0;  // closed early: the fields after the quote that may be its end
+        bool unclosed = false;       // closed early: no quote closed it, its opening one ordinary
     };
+    // The first unquoted field of a record, before any quoted one, that ends in a quote pairing
+    // with none in it, and that ends in any quotes (SIZE_MAX where none does).
+    struct QuoteEnded {
+        std::size_t oddQuote = SIZE_MAX, anyQuote = SIZE_MAX;
+        void Note(std::string_view field, std::size_t index);
+    };
+    // How the record ends at its line break: in a quoted cell closed there, or in a field whose
+    // opening quote no quote closed.
+    enum class CellEnd { None, ClosedAtLineEnd, Unclosed };
     // Adds the evidence of the record read.
-    // `quoteEndedField`: the unquoted field, before any quoted one, that ends in a quote (SIZE_MAX
-    // where none does).
-    void EndRecord(const DelimitedRecord& fields, std::size_t quoteEndedField, bool endsInQuotedCell,
-                   std::size_t lastLine);
+    void EndRecord(const DelimitedRecord& fields, const QuoteEnded& quoteEnded, CellEnd cellEnd, std::size_t lastLine);
     void Weigh(const CellLines& cell, const DelimitedRecord& fields, bool everyFieldQuoted);
     void Hold(Waiting&& cell);
     void Decide(const Waiting& cell);

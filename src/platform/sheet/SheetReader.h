@@ -74,8 +74,8 @@ public:
         // How many more rows the file gives read line by line at every such cell (fewer where
         // cells closed early are read as one with their lines).
         std::ptrdiff_t moreRowsByLines = 0;
-        // Not closed early: the order number or phone of the first line it took, and its column;
-        // empty where the file holds none.
+        // The order number or phone of the first line it took (closed early where no quote closed
+        // it: of the cell's own row), and its column; empty where the file holds none.
         std::string takenKey;
         int takenKeyColumn = 0;
     };

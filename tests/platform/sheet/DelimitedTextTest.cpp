@@ -326,23 +326,27 @@ TEST(DelimitedText, PiecesOfAnySizeReadAsTheRuleReadsTheWhole) {
 // phone has an extension, is a landline or is empty is still an order, and a remark's line that
 // names another order by its number, or a recipient and a phone, is none. The cell is named by
 // the order number of the order it took, and the question counts no line of only delimiters.
+// Twelve orders; `phones`, `remarks` and `addresses` by order, the phone column first where
+// `phoneFirst`.
+std::string TwelveOrders(const std::map<int, std::string>& phones, const std::map<int, std::string>& remarks,
+                         bool phoneFirst = false, const std::map<int, std::string>& addresses = {}) {
+    std::string text =
+        phoneFirst ? "电话,收件人,订单号,地址,品名,数量,备注\r\n" : "订单号,收件人,电话,地址,品名,数量,备注\r\n";
+    for (int n = 1; n <= 12; ++n) {
+        const std::string i = std::to_string(n);
+        const std::string number = "T2024100" + std::string(3 - i.size(), '0') + i;
+        const std::string phone = phones.contains(n) ? phones.at(n) : "138000000" + std::string(2 - i.size(), '0') + i;
+        const std::string remark = remarks.contains(n) ? remarks.at(n) : n % 2 == 0 ? "送货上门" : "";
+        const std::string address = addresses.contains(n) ? addresses.at(n) : "浙江省杭州市文三路" + i + "号";
+        text += (phoneFirst ? phone + ",买家" + i + "," + number : number + ",买家" + i + "," + phone) + "," + address +
+                ",书," + std::to_string(1 + n % 3) + "," + remark + "\r\n";
+    }
+    return text;
+}
+
 TEST(DelimitedText, LinesInsideACellAreWeighedByAllTheirFields) {
-    // Twelve orders; `phones` and `remarks` by order, the phone column first where `phoneFirst`.
-    auto orders = [](const std::map<int, std::string>& phones, const std::map<int, std::string>& remarks,
-                     bool phoneFirst = false) {
-        std::string text =
-            phoneFirst ? "电话,收件人,订单号,地址,品名,数量,备注\r\n" : "订单号,收件人,电话,地址,品名,数量,备注\r\n";
-        for (int n = 1; n <= 12; ++n) {
-            const std::string i = std::to_string(n);
-            const std::string number = "T2024100" + std::string(3 - i.size(), '0') + i;
-            const std::string phone =
-                phones.contains(n) ? phones.at(n) : "138000000" + std::string(2 - i.size(), '0') + i;
-            const std::string remark = remarks.contains(n) ? remarks.at(n) : n % 2 == 0 ? "送货上门" : "";
-            text += (phoneFirst ? phone + ",买家" + i + "," + number : number + ",买家" + i + "," + phone) +
-                    ",浙江省杭州市文三路" + i + "号,书," + std::to_string(1 + n % 3) + "," + remark + "\r\n";
-        }
-        return text;
-    };
+    const auto orders = [](const std::map<int, std::string>& phones, const std::map<int, std::string>& remarks,
+                           bool phoneFirst = false) { return TwelveOrders(phones, remarks, phoneFirst); };
     const std::map<int, std::string> stray = {{5, "\"急件"}, {6, "易碎\""}};
     const std::string commas = "\r\n" + std::string(6, ',');
     std::string overCommas = "\"急件";
@@ -389,6 +393,62 @@ TEST(DelimitedText, LinesInsideACellAreWeighedByAllTheirFields) {
             EXPECT_EQ(first.takenKey, c.takenKey) << c.what;
         }
         EXPECT_EQ(reader.MoreRecordsByLines(), c.moreRecords) << c.what;
+    }
+}
+
+TEST(DelimitedText, AStrayQuoteAtTheEndOfACellOverLinesIsAskedAbout) {
+    // Order 5's address over two lines, its closing quote as typed; every other field unquoted,
+    // or another address over lines before it or after it.
+    const std::string wellFormed = "\"浙江省杭州市\r\n文三路9号\"";
+    const std::string doubled = "\"浙江省杭州市\r\n科技园路2号\"\"", spaced = "\"浙江省杭州市\r\n科技园路2号\" ";
+    const struct {
+        const char* what;
+        std::string address;
+        std::map<int, std::string> phones;
+        std::map<int, std::string> others;
+        bool named;
+        // Records the question says the file gives with the quote read as typed: the header and
+        // twelve orders, or every line a record where the cell closes at a later one's quote.
+        std::ptrdiff_t records = 0;
+        // The order named where a quote closes no cell: the one cut in two.
+        std::string takenKey;
+    } cases[] = {
+        {"a doubled closing quote before a comma", doubled, {}, {}, true, 13, "T2024100005"},
+        {"a closing quote, a space and a comma", spaced, {}, {}, true, 13, "T2024100005"},
+        {"a doubled closing quote, a landline", doubled, {{5, "0571-88886666"}}, {}, true, 13, "T2024100005"},
+        {"a doubled closing quote, a privacy number", doubled, {{5, "13800000005-1234"}}, {}, true, 13, "T2024100005"},
+        {"a doubled closing quote after an address over lines",
+         doubled,
+         {},
+         {{3, wellFormed}},
+         true,
+         13,
+         "T2024100005"},
+        {"a doubled closing quote before an address over lines", doubled, {}, {{9, wellFormed}}, true, 15},
+        {"a closing quote and a space before an address over lines", spaced, {}, {{9, wellFormed}}, true, 15},
+        {"an address over lines as written", "\"浙江省杭州市\r\n科技园路2号\"", {}, {{9, wellFormed}}, false},
+        {"an address over lines ending in a typed quote, doubled",
+         "\"浙江省杭州市\r\n科技园路2号\"\"\"",
+         {},
+         {{3, wellFormed}},
+         false},
+    };
+    for (const auto& c : cases) {
+        std::map<int, std::string> addresses = c.others;
+        addresses[5] = c.address;
+        qlk::sheet::WholeText text(TwelveOrders(c.phones, {}, false, addresses));
+        DelimitedReader reader(text, {});
+        std::size_t records = 0;
+        for (DelimitedRecord record; reader.Next(record);) ++records;
+        ASSERT_EQ(reader.FirstCellOverLines().has_value(), c.named) << c.what;
+        if (!c.named) continue;
+        const auto& first = *reader.FirstCellOverLines();
+        EXPECT_EQ(first.record, 5u) << c.what;
+        EXPECT_EQ(first.field, 3u) << c.what;
+        EXPECT_EQ(static_cast<std::ptrdiff_t>(records) + reader.MoreRecordsByLines(), c.records) << c.what;
+        if (!c.takenKey.empty()) {
+            EXPECT_EQ(first.takenKey, c.takenKey) << c.what;
+        }
     }
 }
 
