@@ -452,7 +452,10 @@ std::size_t GbkEnd(std::string_view line, std::size_t at, std::size_t end) {
 std::size_t TextDecoder::DecodeUtf8(std::string_view bytes, bool last, std::string& out, const Replaced& replaced) {
     std::size_t at = 0;
     while (at < bytes.size()) {
-        const std::size_t found = bytes.find_first_of("\r\n", at);
+        // Looked for no further than a held line reaches: a line of megabytes is not searched
+        // again for each of its stretches.
+        const std::size_t near = bytes.substr(at, kHeldLineBytes + 2).find_first_of("\r\n");
+        const std::size_t found = near == std::string_view::npos ? near : at + near;
         // A CR the piece ends with may have its LF in the next.
         const bool ends = found != std::string_view::npos && (last || bytes[found] == '\n' || found + 1 < bytes.size());
         const std::size_t end = ends ? found + (bytes.substr(found).starts_with("\r\n") ? 2 : 1) : bytes.size();
