@@ -436,7 +436,8 @@ TEST(DelimitedText, AStrayQuoteAtTheEndOfACellOverLinesIsAskedAbout) {
     for (const auto& c : cases) {
         std::map<int, std::string> addresses = c.others;
         addresses[5] = c.address;
-        qlk::sheet::WholeText text(TwelveOrders(c.phones, {}, false, addresses));
+        const std::string file = TwelveOrders(c.phones, {}, false, addresses);
+        qlk::sheet::WholeText text(file);
         DelimitedReader reader(text, {});
         std::size_t records = 0;
         for (DelimitedRecord record; reader.Next(record);) ++records;
