@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/OrderJobs.h"
 #include "core/Unit1.h"
 #include "orders/domain/OrderTable.h"
 #include "platform/text/SysUtils.h"
@@ -70,7 +71,7 @@ void StoreLastNumber(const std::string& number) {
 using namespace qlk::waybill;
 
 void TForm1::N4Click(TObject* sender) {
-    if (!odedit()) return;
+    if (!odedit() || qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Edit)) return;
     if (TemplateText("group") != "多打") {
         N3Click(sender);
         return;
@@ -96,7 +97,7 @@ void TForm1::N5Click(TObject*) {
         ShowMessage("电子面单单号不可修改！");
         return;
     }
-    if (!odedit()) return;
+    if (!odedit() || qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Edit)) return;
     ManualEntryMode = 1;
     DBGridEh1->SetReadOnly(false);
     TDBGridColumnsEh& columns = *DBGridEh1->Columns();
@@ -105,6 +106,7 @@ void TForm1::N5Click(TObject*) {
 }
 
 void TForm1::N18Click(TObject* sender) {
+    if (qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Edit)) return;
     DBGridEh1->SetFocus();
     if (TColumnEh* column = DBGridEh1->Columns()->FindColumnByName(kNumberColumn))
         DBGridEh1->SetSelectedIndex(column->Index());
@@ -123,6 +125,13 @@ void TForm1::MemTableEh1AfterPost(TDataSet* dataset) {
     if (ManualNumberPending != 1) return;
     ManualNumberPending = 0;
     if (dataset->FieldByName("gid")->AsInteger() > 1) return;
+    // A number typed while a job writes the orders is not stored; the grid shows the stored one again.
+    if (qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Edit)) {
+        TADOQuery& stored = RunSession().ListQuery();
+        if (stored.Active() && stored.Locate("id", dataset->FieldByName("id")->Value()))
+            qlk::orders::ShowInGridOnly(RunSession(), {{kNumberColumn, stored.FieldByName(kNumberColumn)->Value()}});
+        return;
+    }
     const std::string number = dataset->FieldByName(kNumberColumn)->AsString();
     const std::string courierCode = dataset->FieldByName("cpcode")->AsString();
     qlk::orders::PostOrderEdit(RunSession(), {{kNumberColumn, Variant(number)},
@@ -131,7 +140,7 @@ void TForm1::MemTableEh1AfterPost(TDataSet* dataset) {
 }
 
 void TForm1::NumberTickedOrders(int direction) {
-    if (!odedit()) return;
+    if (!odedit() || qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Edit)) return;
     TMemTableEh& rows = *MemTableEh1;
     if (!GridHasOrders(rows)) return;
     if (DBGridEh1->EditorMode()) DBGridEh1->SetEditorMode(false);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/MakerServer.h"
+#include "core/OrderJobs.h"
 #include "core/PddRouter.h"
 #include "core/Unit1.h"
 #include "waybill/MainWindowPart.h"
@@ -124,6 +125,8 @@ void TForm1::N15Click(TObject*) {
     if (!odedit()) return;
     TForm12& dialog = *Form12;
     const bool fromEngine = dialog.UpdateFromEngine == 1;
+    // The engine's update runs inside the number request that already took its turn.
+    if (!fromEngine && qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Edit)) return;
     // The engine's order is the one the list query stands on: a print run moves it past the grid's row.
     TDataSet& order = fromEngine ? static_cast<TDataSet&>(*ADOQuery1) : *MemTableEh1;
     const std::string number = order.Active() && !order.IsEmpty() ? order.FieldByName("快递单号")->AsString() : "";

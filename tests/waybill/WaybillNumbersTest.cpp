@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "CommandFixture.h"
+#include "core/domain/OrderWriters.h"
 #include "waybill/WaybillNumbers.h"
 
 namespace {
@@ -155,6 +156,38 @@ TEST_F(SequentialNumbers, ATypedNumberIsStoredWithTheTabsCourierOnlyInManualEntr
     rows.FieldByName("快递单号")->SetAsString("STRAY");
     rows.Post();
     EXPECT_EQ(Stored("N4", "快递单号"), "");
+}
+
+// A print batch, a number run or a ship run reads the orders first and writes them later by id:
+// a number typed or counted meanwhile would be overwritten or printed on the wrong label.
+TEST_F(SequentialNumbers, NoNumberIsWrittenWhileABatchWritesTheOrders) {
+    const std::string refused = "正在打印订单，请等这次打印完成后再修改订单！";
+    const qlk::core::OrderWriters::Hold batch = Form1->RunSession().Writers.TryBegin(qlk::core::OrderJob::PrintBatch);
+    ASSERT_TRUE(batch);
+    const struct {
+        const char* what;
+        void (*press)();
+    } presses[] = {
+        {"获取单号", [] { Form1->N4->Click(); }},
+        {"单号递增", [] { Form1->N19->Click(); }},
+        {"单号递减", [] { Form1->N20->Click(); }},
+        {"录入快递单号", [] { Form1->N18Click(nullptr); }},
+    };
+    for (const auto& p : presses) {
+        Dialogs().AnswerMessage();
+        p.press();
+        EXPECT_EQ(Dialogs().MessageTexts().back(), refused) << p.what;
+        EXPECT_EQ(Stored("N5", "快递单号"), "") << p.what;
+        EXPECT_EQ(Stored("N6", "快递单号"), "") << p.what;
+        EXPECT_EQ(StoredTemplate("圆通普通", "numbo"), "1234500000099") << p.what;
+    }
+    EXPECT_EQ(Stored("N3", "快递单号"), base_) << "the base typed before the batch stays";
+
+    Dialogs().AnswerMessage();
+    TypeNumber("8800000000001");
+    EXPECT_EQ(Dialogs().MessageTexts().back(), refused);
+    EXPECT_EQ(Stored("N3", "快递单号"), base_);
+    EXPECT_EQ(Form1->MemTableEh1->FieldByName("快递单号")->AsString(), base_) << "the grid shows what is stored";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CommandFixture.h"
+#include "core/domain/OrderWriters.h"
 #include "platform/text/Gbk.h"
 #include "waybill/Unit12.h"
 
@@ -87,6 +88,15 @@ TEST_F(UpdateWaybill, EachProviderGetsTheOrdersDataForItsNumber) {
         EXPECT_EQ(Dialogs().Messages().back().text, "电子面单信息已同步更新！");
     }
     EXPECT_EQ(Form12->EncryptedPrintData, "earlier") << "replies without print data keep the last";
+}
+
+TEST_F(UpdateWaybill, NothingIsSentWhileANumberRunWritesTheOrders) {
+    const qlk::core::OrderWriters::Hold run = Form1->RunSession().Writers.TryBegin(qlk::core::OrderJob::Numbers);
+    Form1->ProviderMode = 1;
+    Dialogs().AnswerMessage();
+    Form1->N15Click(nullptr);
+    EXPECT_EQ(Dialogs().MessageTexts(), std::vector<std::string>{"正在获取快递单号，请等这次取号完成后再修改订单！"});
+    EXPECT_EQ(Sent("/qlkdata/qk/update1.jsp", true), "<none>");
 }
 
 TEST_F(UpdateWaybill, TheUserLearnsWhatTheProviderSaid) {

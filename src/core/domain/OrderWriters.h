@@ -19,7 +19,8 @@ enum class OrderJob {
     Restore,     // 数据恢复
     Download,    // 下载: the run's store of the shop's orders, up to the merge it asks for
     Edit,  // the seller's own change of listed orders: 修改订单's 确定, 分单, 删除订单, 取消电子面单号,
-           // 一单多包, 批量备注; done at once on the window's thread
+           // 一单多包, 批量备注, numbers typed or counted (录入快递单号, 获取单号, 单号递增/递减) and
+           // 更新电子面单信息; done at once on the window's thread. 禁止修改 writes nothing.
     NewOrder,  // 增单 of a new order or a copy: fresh rows under a new tid, done at once
     Purge,     // the start's clean-up taking archived orders past the keep-days out of the working file
 };
