@@ -60,18 +60,20 @@ public:
             char* dst = buffer;
             std::size_t dstLeft = sizeof buffer;
             const std::size_t rc = iconv(cd_, &src, &windowLeft, &dst, &dstLeft);
+            // Taken before the output grows: an allocation may set errno even when it succeeds.
+            const int error = rc == static_cast<std::size_t>(-1) ? errno : 0;
             out.append(buffer, dst - buffer);
             const std::size_t consumed = window - windowLeft;
             srcLeft -= consumed;
             if (rc != static_cast<std::size_t>(-1)) continue;
-            if (errno == E2BIG) continue;
-            if (errno == EILSEQ && decodes_ && consumed > 0 &&
+            if (error == E2BIG) continue;
+            if (error == EILSEQ && decodes_ && consumed > 0 &&
                 TookABadCharacter(std::string_view(src - consumed, consumed))) {
                 Flush(out);
                 out += replacement(std::string_view());
                 continue;
             }
-            if (errno == EINVAL) {
+            if (error == EINVAL) {
                 // A sequence the window cut is read whole by the next one.
                 if (window < srcLeft + consumed && consumed > 0) continue;
                 // One the piece cut, by the next piece.
