@@ -36,8 +36,9 @@ namespace {
 constexpr TColor kWindowGrey = 15987699;  // RGB(243,243,243)
 constexpr TColor kLightYellow = 14745599;
 // How long one tick of the row importer takes rows (in one transaction) before the window gets
-// its turn again.
-constexpr auto kImportSlice = std::chrono::milliseconds(100);
+// its turn again: a quarter of a second still answers a click to the eye, and the commits, whose
+// syncs cost as much after a few rows as after many, come less often.
+constexpr auto kImportSlice = std::chrono::milliseconds(250);
 
 TSpeedButton* PlaceButtonPanel(TComponent* owner, TWinControl* parent, TPanel*& panel, const char* panelName,
                                const char* name, const char* caption, int left, int top, int width, TColor color) {

@@ -657,15 +657,16 @@ TEST_F(ImportDialog, AFailureAfterTheFirstTransactionKeepsEveryRowBeforeIt) {
     qlktest::Execute(
         folder_.OrderDb(),
         "create trigger refuse before insert on shou when new.姓名='坏' begin select raise(abort, 'refused'); end");
+    constexpr int kBad = qlk::exchange::kImportBatchRows + 5;
     std::string lines;
-    for (int line = 1; line <= 5010; ++line)
-        lines += std::string(line == 5005 ? "坏" : "甲") + ",13800000001,北京市朝阳区甲路1号,书,,1\r\n";
+    for (int line = 1; line <= kBad + 5; ++line)
+        lines += std::string(line == kBad ? "坏" : "甲") + ",13800000001,北京市朝阳区甲路1号,书,,1\r\n";
     Start();
     Form18->Show();
     Form1->MergeThread = nullptr;
     Import(Write("orders.txt", lines));
-    EXPECT_EQ(Orders("count(*)"), (Rows{{"5004"}}));
-    EXPECT_EQ(Form14->Label1->Caption(), qlk::exchange::ImportStoppedText(5005, 5004));
+    EXPECT_EQ(Orders("count(*)"), (Rows{{std::to_string(kBad - 1)}}));
+    EXPECT_EQ(Form14->Label1->Caption(), qlk::exchange::ImportStoppedText(kBad, kBad - 1));
 }
 
 // The run's end is recorded in the transaction of its last rows, also when those fill a whole
@@ -696,7 +697,8 @@ TEST_F(ImportDialog, TheLastRowsGoWithTheRunsEnd) {
 // rows that differ only in their keys and times.
 TEST_F(ImportDialog, RowsMadeBetweenTwoTransactionsAreStoredAsTheOthers) {
     std::string lines = "收件人,电话,省,市,区县,乡镇街道具体地址,品名,规格,数量,单价,付款总额,代收金额,备注\r\n";
-    for (int line = 1; line <= 5010; ++line)
+    constexpr int kLines = qlk::exchange::kImportBatchRows + 10;
+    for (int line = 1; line <= kLines; ++line)
         lines += line % 3 == 0 ? "赵六,13600136000,,上海市,浦东新区,世纪大道1号,运动鞋,42码,2,299.5,,25,货到付款\r\n"
                                : "王五,13700137000,浙江省,杭州市,西湖区,文三路100号,连衣裙,红色,1,199,199,0,\r\n";
     Start();
@@ -709,7 +711,7 @@ TEST_F(ImportDialog, RowsMadeBetweenTwoTransactionsAreStoredAsTheOthers) {
             continue;
         columns += (columns.empty() ? "" : ",") + ("typeof(\"" + column[0] + "\"),\"" + column[0] + "\"");
     }
-    EXPECT_EQ(Orders("count(*)"), (Rows{{"5010"}}));
+    EXPECT_EQ(Orders("count(*)"), (Rows{{std::to_string(kLines)}}));
     EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from (select distinct " + columns + " from shou)"),
               (Rows{{"2"}}));
 }

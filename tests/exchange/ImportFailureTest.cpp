@@ -17,6 +17,7 @@
 #include "exchange/ImportThread.h"
 #include "exchange/Unit18.h"
 #include "exchange/Unit21.h"
+#include "exchange/domain/FixedImport.h"
 #include "platform/data/ADO.h"
 #include "platform/os/Process.h"
 #include "platform/text/Gbk.h"
@@ -147,8 +148,10 @@ TEST_F(ImportFailure, TheSpreadsheetRoadEndsAtItsFirstFailureWithoutATimerLeftRu
 // A disk that fills up part-way: each road stops with a message that names the disk, not the line
 // it reached, and goes on from the first line not stored.
 TEST_F(ImportFailure, AFullDiskIsNamedAndTheImportGoesOnFromTheFirstLineNotStored) {
+    // More lines than the room below takes, whichever way a batch of the fixed road ends.
+    constexpr int kLines = 3 * qlk::exchange::kImportBatchRows;
     std::string fixed, sheet = "订单号,收件人,电话,地址\r\n";
-    for (int i = 1; i <= 12000; ++i) {
+    for (int i = 1; i <= kLines; ++i) {
         const std::string n = std::to_string(i);
         fixed += "顾客" + n + ",138" + n + ",浙江省杭州市西湖区文三路" + n + "号,T恤,红,1\r\n";
         sheet += "A" + n + ",顾客" + n + ",138" + n + ",浙江省杭州市西湖区文三路" + n + "号\r\n";
@@ -163,8 +166,9 @@ TEST_F(ImportFailure, AFullDiskIsNamedAndTheImportGoesOnFromTheFirstLineNotStore
         qlktest::Execute(folder_.OrderDb(), "delete from shou; vacuum");
         std::string shown;
         {
-            // Room for the fixed road's first full batch of rows however fast it comes, not for the file.
-            qlktest::FileSizeLimit full(fs::file_size(folder_.OrderDb()) + (5 << 20));
+            // Room for the fixed road's first full batch of rows however fast it comes (some 700
+            // bytes a row), not for the file.
+            qlktest::FileSizeLimit full(fs::file_size(folder_.OrderDb()) + qlk::exchange::kImportBatchRows * 1000);
             if (road.headerLines == 0) {
                 PressImport(Form18->RadioButton2, road.path);
                 ASSERT_NE(Form18->ImportThread, nullptr);
@@ -182,7 +186,7 @@ TEST_F(ImportFailure, AFullDiskIsNamedAndTheImportGoesOnFromTheFirstLineNotStore
         }
         const int stored = std::stoi(qlktest::Query(folder_.OrderDb(), "select count(*) from shou")[0][0]);
         EXPECT_GT(stored, 0);
-        EXPECT_LT(stored, 12000);
+        EXPECT_LT(stored, kLines);
         EXPECT_EQ(shown, qlk::exchange::ImportDiskFullText(stored + 1 + road.headerLines, stored));
         EXPECT_FALSE(Form18->ImportRunning());
         Form14->Close();

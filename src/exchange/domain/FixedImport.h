@@ -74,9 +74,11 @@ using ImportProgress = std::function<void(int rowsTaken)>;
 
 // Progress is shown at most this often.
 inline constexpr int kImportProgressMs = 100;
-// Rows are stored in transactions of at most this many rows or milliseconds: other work on the
-// order file waits for no longer.
-inline constexpr int kImportBatchRows = 5000;
+// Rows are stored in transactions of at most this many milliseconds: other work on the order file
+// waits for no longer. A commit's syncs cost as much after a few rows as after many, so the rows
+// bound only keeps what a batch holds of its rows (their lines and content keys) small where a
+// quick machine makes many in that time.
+inline constexpr int kImportBatchRows = 10000;
 inline constexpr int kImportBatchMs = 500;
 
 FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const ImportProgress& progress,

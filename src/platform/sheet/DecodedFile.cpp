@@ -1,6 +1,7 @@
 #include "platform/sheet/DecodedFile.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/sheet/SheetBuilder.h"
 
@@ -16,15 +17,17 @@ qlk::text::TextEncoding FileEncoding(FilePieces& file, const SheetLimits& limits
     const qlk::text::TextEncoding encoding =
         qlk::text::ChooseEncoding(std::string_view(head, headBytes), declaredCharset, [&](std::size_t markBytes) {
             file.Seek(markBytes);
-            std::vector<char> piece(
-                static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), DecodedFile::kPieceBytes)));
+            // Room the reads fill, not cleared first.
+            const auto pieceBytes =
+                static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), DecodedFile::kPieceBytes));
+            const std::unique_ptr<char[]> piece(new char[pieceBytes]);
             qlk::text::Utf8Evidence evidence;
             // Read until the rest of the file could no longer make it UTF-8.
             while (evidence.Open(file.Left())) {
                 ThrowIfCancelled(limits);
-                const std::size_t read = file.Read(piece.data(), piece.size());
+                const std::size_t read = file.Read(piece.get(), pieceBytes);
                 if (read == 0) break;
-                evidence.Add(std::string_view(piece.data(), read));
+                evidence.Add(std::string_view(piece.get(), read));
             }
             return evidence;
         });
@@ -54,6 +57,9 @@ bool DecodedFile::Next(std::string& piece, std::size_t bytes) {
             static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::size_t>(bytes, 16), file_.Left())));
         const std::size_t read = file_.Read(buffer_.data(), buffer_.size());
         ended_ = file_.Left() == 0;
+        // Room for its text at once (a GBK character takes three bytes in UTF-8), not grown by
+        // copying the text again and again.
+        piece.reserve(read + read / 2 + 16);
         decoder_->Decode(std::string_view(buffer_.data(), read), ended_, piece);
         // The text given again counts its lines again.
         const qlk::text::DecodingFindings now = decoder_->Findings();

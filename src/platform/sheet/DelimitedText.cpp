@@ -25,12 +25,14 @@ bool DelimitedReader::Has(std::size_t& at) {
             at -= at_;
             at_ = 0;
         }
-        std::string piece;
-        if (!text_.Next(piece)) {
+        // A buffer read through takes the next piece in its own room, copied once.
+        std::string& room = buffer_.empty() ? buffer_ : piece_;
+        if (!text_.Next(room)) {
+            room.clear();
             ended_ = true;
             return false;
         }
-        buffer_ += piece;
+        if (&room == &piece_) buffer_ += piece_;
     }
     return true;
 }

@@ -139,6 +139,7 @@ private:
     TextSource& text_;
     Options options_;
     std::string buffer_;
+    std::string piece_;  // the room of a piece read beside what the buffer still holds
     std::size_t at_ = 0;
     // Bytes of the text before the buffer's start.
     std::uint64_t base_ = 0;
