@@ -187,34 +187,61 @@ protected:
     size_t NumbersAsked() { return Server().RequestsTo(kBatchNumbers).size(); }
     static constexpr const char* kBatchNumbers = "/qlkdata/qk/waybgeta.jsp";
     bool RunGoing() { return Form12->Timer2->Enabled(); }
+    void ScriptNumbers(std::chrono::milliseconds apart) {
+        for (const char* number : {"YT1", "YT2", "YT3"})
+            Server().Script(kBatchNumbers, {.body = NumberReply(1, number), .delay = apart});
+    }
+    // 快递单打印 whose three numbers come beside the window, its questions answered as scripted
+    // before: the press returns with the run going, its progress and 取消 showing and nothing
+    // printed; a second press is told what runs; the batch prints once the numbers are in.
+    void PrintOnceTheNumbersAreIn() {
+        ScriptNumbers(std::chrono::milliseconds(150));
+        const size_t before = Calls().size();
+        Form1->SpeedButton5->Click();
+        const size_t told = Messages().size();
+        ASSERT_TRUE(RunGoing()) << "the numbers were fetched before the press returned";
+        EXPECT_TRUE(Form14->Visible());
+        EXPECT_TRUE(Form14->Button2->Visible()) << "取消";
+        EXPECT_EQ(Calls().size(), before);
+
+        Dialogs().AnswerMessage();
+        Form1->SpeedButton5->Click();
+        EXPECT_EQ(Messages().back(), "正在获取快递单号，请等这次取号完成后再打印！");
+        EXPECT_TRUE(RunGoing());
+
+        Dialogs().AnswerModal([](TCustomForm& form) {
+            EXPECT_EQ(form.Name(), "Form29");
+            form.SetModalResult(mrCancel);
+        });
+        RunBatch();
+        ASSERT_EQ(Calls().size(), before + 1);
+        EXPECT_EQ(Calls().back().code, tkPrintWaybill);
+        EXPECT_EQ(NumbersAsked(), 3u) << "one run for the three orders";
+        EXPECT_EQ(Messages().size(), told + 1);
+        EXPECT_FALSE(Form14->Visible());
+    }
+    // The same press stopped with 取消 once the first number is asked for: nothing prints, not
+    // every number is asked for, and neither job runs on.
+    void CancelOnceANumberIsAsked() {
+        ScriptNumbers(std::chrono::milliseconds(300));
+        const size_t before = Calls().size();
+        Form1->SpeedButton5->Click();
+        ASSERT_TRUE(RunGoing());
+        ASSERT_TRUE(qlktest::RunEventsUntil([&] { return NumbersAsked() >= 1; }, 10000));
+        Form14->Button2->Click();
+        EXPECT_FALSE(RunGoing());
+        RunBatch();
+        EXPECT_EQ(Calls().size(), before) << "nothing prints";
+        EXPECT_LT(NumbersAsked(), 3u);
+        EXPECT_FALSE(Form1->RunSession().Writers.Running(qlk::core::OrderJob::Numbers));
+        EXPECT_FALSE(Form1->RunSession().Writers.Running(qlk::core::OrderJob::PrintBatch));
+    }
     std::string name_;
 };
 
 TEST_F(OwnEngineNumbersBeforePrint, ThePressReturnsAtOnceAndTheBatchPrintsOnceTheNumbersAreIn) {
-    for (const char* number : {"YT1", "YT2", "YT3"})
-        Server().Script(kBatchNumbers, {.body = NumberReply(1, number), .delay = std::chrono::milliseconds(150)});
-    const size_t before = Calls().size();
-    Form1->SpeedButton5->Click();
-    ASSERT_TRUE(RunGoing()) << "the numbers were fetched before the press returned";
-    EXPECT_TRUE(Form14->Visible());
-    EXPECT_TRUE(Form14->Button2->Visible()) << "取消";
-    EXPECT_EQ(Calls().size(), before);
-
-    Dialogs().AnswerMessage();
-    Form1->SpeedButton5->Click();
-    EXPECT_EQ(Messages().back(), "正在获取快递单号，请等这次取号完成后再打印！");
-    EXPECT_TRUE(RunGoing());
-
-    Dialogs().AnswerModal([](TCustomForm& form) {
-        EXPECT_EQ(form.Name(), "Form29");
-        form.SetModalResult(mrCancel);
-    });
-    RunBatch();
-    ASSERT_EQ(Calls().size(), before + 1);
-    EXPECT_EQ(Calls().back().code, tkPrintWaybill);
-    EXPECT_EQ(NumbersAsked(), 3u);
+    ASSERT_NO_FATAL_FAILURE(PrintOnceTheNumbersAreIn());
     EXPECT_EQ(Messages().size(), 1u);
-    EXPECT_FALSE(Form14->Visible());
     std::set<std::string> numbers;
     for (const char* order : {"A", "M1", "C"}) {
         SCOPED_TRACE(order);
@@ -226,25 +253,13 @@ TEST_F(OwnEngineNumbersBeforePrint, ThePressReturnsAtOnceAndTheBatchPrintsOnceTh
 }
 
 TEST_F(OwnEngineNumbersBeforePrint, CancelStopsTheRunKeepsWhatCameAndPrintsNothing) {
-    for (const char* number : {"YT1", "YT2", "YT3"})
-        Server().Script(kBatchNumbers, {.body = NumberReply(1, number), .delay = std::chrono::milliseconds(300)});
-    const size_t before = Calls().size();
-    Form1->SpeedButton5->Click();
-    ASSERT_TRUE(RunGoing());
-    ASSERT_TRUE(qlktest::RunEventsUntil([&] { return NumbersAsked() >= 1; }, 10000));
-    Form14->Button2->Click();
-    EXPECT_FALSE(RunGoing());
-    RunBatch();
-    EXPECT_EQ(Calls().size(), before) << "nothing prints";
-    EXPECT_LT(NumbersAsked(), 3u);
+    ASSERT_NO_FATAL_FAILURE(CancelOnceANumberIsAsked());
     EXPECT_TRUE(Form14->Button1->Visible());
     EXPECT_EQ(Form14->Label1->Caption().rfind("已获取单号数量：", 0), 0u) << Form14->Label1->Caption();
     size_t stored = 0;
     for (const char* order : {"A", "M1", "C"}) stored += !Stored(order, "快递单号").empty();
     EXPECT_EQ(stored, NumbersAsked()) << "every number that came is in its order";
     EXPECT_TRUE(Messages().empty());
-    EXPECT_FALSE(Form1->RunSession().Writers.Running(qlk::core::OrderJob::Numbers));
-    EXPECT_FALSE(Form1->RunSession().Writers.Running(qlk::core::OrderJob::PrintBatch));
     Form14->Hide();
 }
 
@@ -296,32 +311,10 @@ protected:
 };
 
 TEST_P(OwnEngineHeldNumbersBeforePrint, TheWindowStaysFreeWhileTheyComeAndTheBatchPrintsOnceTheyAreIn) {
-    for (const char* number : {"YT1", "YT2", "YT3"})
-        Server().Script(kBatchNumbers, {.body = NumberReply(1, number), .delay = std::chrono::milliseconds(150)});
-    const size_t before = Calls().size();
     Dialogs().AnswerMessage(IDYES);
-    Form1->SpeedButton5->Click();
-    EXPECT_EQ(Messages(), std::vector<std::string>{Question()});
-    ASSERT_TRUE(RunGoing()) << "the numbers were fetched before the press returned";
-    EXPECT_TRUE(Form14->Visible());
-    EXPECT_TRUE(Form14->Button2->Visible()) << "取消";
-    EXPECT_EQ(Calls().size(), before);
-
-    Dialogs().AnswerMessage();
-    Form1->SpeedButton5->Click();
-    EXPECT_EQ(Messages().back(), "正在获取快递单号，请等这次取号完成后再打印！");
-    EXPECT_TRUE(RunGoing());
-
-    Dialogs().AnswerModal([](TCustomForm& form) {
-        EXPECT_EQ(form.Name(), "Form29");
-        form.SetModalResult(mrCancel);
-    });
-    RunBatch();
-    ASSERT_EQ(Calls().size(), before + 1);
-    EXPECT_EQ(Calls().back().code, tkPrintWaybill);
-    EXPECT_EQ(NumbersAsked(), 3u) << "one run for all three";
-    EXPECT_EQ(Messages().size(), 2u);
-    EXPECT_FALSE(Form14->Visible());
+    ASSERT_NO_FATAL_FAILURE(PrintOnceTheNumbersAreIn());
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages()[0], Question());
     std::set<std::string> numbers;
     for (const char* order : kOrders) numbers.insert(Stored(order, "快递单号"));
     EXPECT_EQ(numbers, (std::set<std::string>{"YT1", "YT2", "YT3"}));
@@ -330,25 +323,13 @@ TEST_P(OwnEngineHeldNumbersBeforePrint, TheWindowStaysFreeWhileTheyComeAndTheBat
 }
 
 TEST_P(OwnEngineHeldNumbersBeforePrint, CancelStopsTheRunWithNothingPrintedAndNoOrderHalfChanged) {
-    for (const char* number : {"YT1", "YT2", "YT3"})
-        Server().Script(kBatchNumbers, {.body = NumberReply(1, number), .delay = std::chrono::milliseconds(300)});
-    const size_t before = Calls().size();
     Dialogs().AnswerMessage(IDYES);
-    Form1->SpeedButton5->Click();
-    ASSERT_TRUE(RunGoing());
-    ASSERT_TRUE(qlktest::RunEventsUntil([&] { return NumbersAsked() >= 1; }, 10000));
-    Form14->Button2->Click();
-    EXPECT_FALSE(RunGoing());
-    RunBatch();
-    EXPECT_EQ(Calls().size(), before) << "nothing prints";
-    EXPECT_LT(NumbersAsked(), 3u);
+    ASSERT_NO_FATAL_FAILURE(CancelOnceANumberIsAsked());
     EXPECT_EQ(Replaced(), NumbersAsked()) << "every number that came is in its order";
     EXPECT_EQ(KeptAsReplaced().size(), NumbersAsked());
     ExpectWholeOrders();
     for (const char* order : {"A", "M1", "M2", "C"}) EXPECT_EQ(Stored(order, "快单打印"), "0") << order;
     EXPECT_EQ(Messages().size(), 1u);
-    EXPECT_FALSE(Form1->RunSession().Writers.Running(qlk::core::OrderJob::Numbers));
-    EXPECT_FALSE(Form1->RunSession().Writers.Running(qlk::core::OrderJob::PrintBatch));
     Form14->Hide();
 }
 
