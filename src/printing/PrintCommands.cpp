@@ -1,6 +1,8 @@
 // 快递单打印: the print dialog prepared with the printers and the saved offsets; own templates
 // go to the print step of the own engine, component templates to the linked component.
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "core/OrderJobs.h"
 #include "core/Settings.h"
 #include "core/Unit1.h"
+#include "platform/data/ADO.h"
 #include "platform/data/SameRow.h"
 #include "platform/os/IniFiles.h"
 #include "platform/os/Log.h"
@@ -82,45 +85,54 @@ NumbersPlan AskAboutHeldNumbers(const ExpressTemplate& t) {
     return plan;
 }
 
-// The held numbers replaced as agreed, one order at a time; false when the batch stops, as it does
-// when an order is left without a number of the courier, which the user is told. `unnumbered`:
-// the ticked orders that still lack one after the number run.
-bool ReplaceHeldNumbers(TADOQuery& orders, const NumbersPlan& plan, const std::vector<NamedNumber>& unnumbered,
-                        std::size_t unnumberedCount) {
-    TForm5& dialog = *Form5;
-    const BatchNumbers& numbers = plan.numbers;
+// The orders the run fetches numbers for: those without one, then those whose held numbers the
+// user agreed to replace or re-route, with the number each holds.
+struct NumbersToFetch {
+    std::vector<long long> ids;
+    std::unordered_map<long long, std::string> replacing;
+};
+
+NumbersToFetch NumbersToFetchOf(NumbersPlan& plan) {
+    BatchNumbers& numbers = plan.numbers;
+    NumbersToFetch fetch{.ids = std::exchange(numbers.obtain, {})};
+    auto replace = [&](const std::vector<long long>& ids) {
+        for (long long id : ids) {
+            fetch.ids.push_back(id);
+            fetch.replacing.emplace(id, numbers.held.at(id));
+        }
+    };
+    if (plan.replace) replace(numbers.replace);
+    if (plan.reroute) replace(numbers.unrouted);
+    return fetch;
+}
+
+// The 订单号 of a row; empty when it is gone.
+std::string OrderNoOf(long long id) {
+    const std::vector<std::string> orderNo = qlk::data::FirstColumnTexts(
+        *Form1->ADOConnection2, SqlFragment("select 订单号 from shou where id=?", {Variant(id)}));
+    return orderNo.empty() ? std::string() : orderNo.front();
+}
+
+// Whether every ticked order (`now`, as read after the numbers came) holds a number of the
+// courier; else the batch stops and the user is told which orders lack one: those still without
+// one, those holding another courier's, and those whose re-routing the user agreed to that got no
+// new number (`unnumbered`).
+bool EveryOrderNumbered(const BatchNumbers& now, const NumbersPlan& plan, const std::vector<long long>& unnumbered) {
     std::size_t missing = 0;
     std::vector<std::string> named;
     auto leaveOut = [&](const std::string& orderNo) {
         if (++missing <= 10) named.push_back(orderNo);
     };
-    // Declined, another courier's number leaves its order out.
-    if (!plan.replace)
-        for (std::size_t i = 0; i < numbers.replace.size(); ++i)
-            leaveOut(i < numbers.replaceNamed.size() ? numbers.replaceNamed[i].orderNo : std::string());
-    for (std::size_t i = 0; i < unnumberedCount; ++i)
-        leaveOut(i < unnumbered.size() ? unnumbered[i].orderNo : std::string());
-    const int at = orders.RecNo();
-    // False when a number request failed: the batch stops there.
-    auto numberEach = [&](const std::vector<long long>& ids) {
-        for (long long id : ids) {
-            if (!orders.Locate("id", Variant(id))) {
-                qlk::os::Log("batch numbers: order row " + std::to_string(id) + " left the list");
-                ++missing;
-                continue;
-            }
-            dialog.WaybillNo.clear();
-            const int result = dialog.ReplaceHeldNumber(2);
-            if (result == 1) return false;
-            if (result != 0) leaveOut(orders.FieldByName("订单号")->AsString());
-        }
-        return true;
+    auto leaveOutAll = [&](const std::vector<long long>& ids, const std::vector<NamedNumber>& known) {
+        for (std::size_t i = 0; i < ids.size(); ++i) leaveOut(i < known.size() ? known[i].orderNo : std::string());
     };
-    if ((plan.replace && !numberEach(numbers.replace)) || (plan.reroute && !numberEach(numbers.unrouted))) {
-        TForm5::RefreshOrderList();
-        return false;
+    leaveOutAll(now.replace, now.replaceNamed);
+    leaveOutAll(now.obtain, now.obtainNamed);
+    if (plan.reroute && !unnumbered.empty()) {
+        const std::unordered_set<long long> failed(unnumbered.begin(), unnumbered.end());
+        for (long long id : now.unrouted)
+            if (failed.contains(id)) leaveOut(missing < 10 ? OrderNoOf(id) : std::string());
     }
-    orders.SetRecNo(at);
     if (missing == 0) return true;
     ShowMessage(MissingNumbersMessage(missing, named));
     TForm5::RefreshOrderList();
@@ -156,9 +168,9 @@ void PrintWaybillBatch() {
     if (admin || !OpenShipPromptIfDue(true, 0)) TForm5::RefreshOrderList();
 }
 
-// The batch goes on once the number run over its orders without one has ended: an order the run
-// left without a number is named, and nothing prints.
-void PrintAfterNumbers(const NumbersPlan& plan) {
+// The batch goes on once the number run over its orders has ended: an order the run left without
+// a number of the courier is named, and nothing prints.
+void PrintAfterNumbers(const NumbersPlan& plan, const std::vector<long long>& unnumbered) {
     const qlk::core::OrderWriters::Hold batch = BeginBatch();
     if (!batch) return;
     // The numbers are the courier's of the template chosen when the print was pressed.
@@ -167,8 +179,7 @@ void PrintAfterNumbers(const NumbersPlan& plan) {
         ShowMessage("所选模板与已经获取的单号模板不同，请重新选择或先取消已获取的单号！");
         return;
     }
-    const BatchNumbers now = TickedOrdersNumbers(t, Form1->ProviderMode);
-    if (!ReplaceHeldNumbers(*Form1->ADOQuery1, plan, now.obtainNamed, now.obtain.size())) return;
+    if (!EveryOrderNumbered(TickedOrdersNumbers(t, Form1->ProviderMode), plan, unnumbered)) return;
     PrintWaybillBatch();
 }
 
@@ -323,15 +334,17 @@ void TForm1::print() {
             RefreshShopList();
         }
         NumbersPlan plan = AskAboutHeldNumbers(t);
-        if (!plan.numbers.obtain.empty()) {
+        if (NumbersToFetch fetch = NumbersToFetchOf(plan); !fetch.ids.empty()) {
             // The numbers come beside the window, in a run that takes its own turn among the jobs
             // that write orders; the batch takes its turn again to print once the run has ended.
-            std::vector<long long> obtain = std::exchange(plan.numbers.obtain, {});
             batch.Release();
-            Form12->NumbersBeforePrint(std::move(obtain), [plan = std::move(plan)] { PrintAfterNumbers(plan); });
+            Form12->NumbersBeforePrint(std::move(fetch.ids), std::move(fetch.replacing),
+                                       [plan = std::move(plan)](const std::vector<long long>& unnumbered) {
+                                           PrintAfterNumbers(plan, unnumbered);
+                                       });
             return;
         }
-        if (!ReplaceHeldNumbers(orders, plan, {}, 0)) return;
+        if (!EveryOrderNumbered(plan.numbers, plan, {})) return;
     }
     PrintWaybillBatch();
 }

@@ -187,8 +187,14 @@ BatchNumbers TickedOrdersNumbers(const ExpressTemplate& t, int providerMode) {
             };
             switch (BatchNumberStepOf(t, waybill, providerMode)) {
             case BatchNumberStep::Obtain: ask(numbers.obtain, numbers.obtainNamed); break;
-            case BatchNumberStep::AskUnrouted: ask(numbers.unrouted, numbers.unroutedNamed); break;
-            case BatchNumberStep::AskReplace: ask(numbers.replace, numbers.replaceNamed); break;
+            case BatchNumberStep::AskUnrouted:
+                ask(numbers.unrouted, numbers.unroutedNamed);
+                numbers.held.emplace(id, waybill.number);
+                break;
+            case BatchNumberStep::AskReplace:
+                ask(numbers.replace, numbers.replaceNamed);
+                numbers.held.emplace(id, waybill.number);
+                break;
             case BatchNumberStep::Print: break;
             }
         });

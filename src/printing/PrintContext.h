@@ -2,6 +2,8 @@
 // What the print commands read of the windows around them: the current express template, an
 // order row's waybill columns.
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/data/SqlFragment.h"
 #include "platform/printengine/PrintEngine.h"
@@ -44,6 +46,8 @@ bool RefuseMaskedTickedOrders();
 struct BatchNumbers {
     std::vector<long long> obtain, unrouted, replace;
     std::vector<NamedNumber> obtainNamed, unroutedNamed, replaceNamed;
+    // The 快递单号 of each order of `unrouted` and `replace`, as read.
+    std::unordered_map<long long, std::string> held;
 };
 // Read beside the window, the template couriers' codes once for the whole list.
 BatchNumbers TickedOrdersNumbers(const ExpressTemplate& t, int providerMode);

@@ -18,6 +18,7 @@
 #include "waybill/Unit27.h"
 #include "waybill/WaybillSteps.h"
 #include "waybill/domain/NumberBatch.h"
+#include "waybill/domain/NumberHolders.h"
 
 using namespace qlk::printing;
 using qlk::waybill::CollapseFreightPanel;
@@ -334,7 +335,7 @@ namespace {
 
 // The rows a spread wrote show its values in `rows`, which stays where it was: only those rows are
 // looked for, so the list's length does not count.
-void ShowSpreadWaybill(TDataSet& rows, const qlk::printing::SpreadNumber& spread) {
+void ShowSpreadWaybill(TDataSet& rows, const qlk::waybill::SpreadNumber& spread) {
     if (!rows.Active() || rows.IsEmpty() || spread.values.empty() || spread.rows.empty()) return;
     const int at = rows.RecNo();
     for (long long id : spread.rows)
@@ -397,11 +398,11 @@ int TForm5::ReplaceHeldNumber(int callerMode) {
     const int result = ObtainWaybillNumber(callerMode, false);
     if (result != 0 || order.FieldByName("快递单号")->AsString() == replaced) return result;
     try {
-        const qlk::printing::SpreadNumber spread =
-            qlk::printing::SpreadWaybill(session.OrderConnection(), headId, tid, replaced);
+        const qlk::waybill::SpreadNumber spread =
+            qlk::waybill::SpreadWaybill(session.OrderConnection(), headId, tid, replaced);
         ShowSpreadWaybill(order, spread);
         // The head row too, where the grid shows it.
-        qlk::printing::SpreadNumber shown = spread;
+        qlk::waybill::SpreadNumber shown = spread;
         shown.rows.push_back(headId);
         ShowSpreadWaybill(session.ListBuffer(), shown);
     } catch (const std::exception& e) {

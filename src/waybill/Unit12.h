@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/vcl/Buttons.h"
@@ -35,9 +36,13 @@ public:
     void SpeedButton5Click(TObject* sender);
     // A batch run over the `ticked` orders of the list (WaybillBatch.cpp), one row per tick.
     void StartBatchRun(int ticked);
-    // The run over the orders a print's batch lacks numbers for, beside the window with its
-    // progress and 取消; `print` follows once the list has ended, not after a stop or 取消.
-    void NumbersBeforePrint(std::vector<long long> orderIds, std::function<void()> print);
+    // The run over the orders a print's batch lacks numbers for, and over those whose numbers it
+    // replaces (`replacing`, with the number each holds), beside the window with its progress and
+    // 取消; `print` follows once the list has ended, not after a stop or 取消, given the orders
+    // the run left without a new number.
+    using PrintAfterRun = std::function<void(const std::vector<long long>& unnumbered)>;
+    void NumbersBeforePrint(std::vector<long long> orderIds, std::unordered_map<long long, std::string> replacing,
+                            PrintAfterRun print);
     // The freight values of the print dialog and the parcel window taken for the requests; false
     // when a box holds no number, which the user is told.
     bool TakeFreightValues();
@@ -89,7 +94,8 @@ public:
 
 private:
     // The run over `orderIds`, or over the ticked orders of the list without a number.
-    void StartRun(int ticked, std::optional<std::vector<long long>> orderIds, std::function<void()> print);
+    void StartRun(int ticked, std::optional<std::vector<long long>> orderIds,
+                  std::unordered_map<long long, std::string> replacing, PrintAfterRun print);
 };
 
 extern TForm12* Form12;

@@ -1,6 +1,7 @@
 // The batch run: the ticked orders of the list that have no number, numbered one after another on
 // the dialog's timer, with progress in the progress window and one report at the end. A print's
-// batch runs it over the orders it lacks numbers for, with 取消, and prints once it has ended. The
+// batch runs it over the orders it lacks numbers for and those whose held numbers the user agreed
+// to replace, with 取消, and prints once it has ended. The
 // numbering itself, and keeping every number safe, is the windowless NumberBatch's.
 #include <atomic>
 #include <chrono>
@@ -48,8 +49,10 @@ struct Run {
     std::exception_ptr failure;
     // The run's turn among the jobs that write orders, for its life.
     qlk::core::OrderWriters::Hold turn;
-    // A print's run: what prints once the list has ended, and the user's 取消.
-    std::function<void()> print;
+    // A print's run: what prints once the list has ended, the orders it gave no new number, and
+    // the user's 取消.
+    TForm12::PrintAfterRun print;
+    std::vector<long long> unnumbered;
     bool cancelled = false;
 };
 std::unique_ptr<Run> run;
@@ -164,15 +167,17 @@ void CancelRun(TForm12& dialog) {
 
 }  // namespace
 
-void TForm12::StartBatchRun(int ticked) { StartRun(ticked, std::nullopt, {}); }
+void TForm12::StartBatchRun(int ticked) { StartRun(ticked, std::nullopt, {}, {}); }
 
-void TForm12::NumbersBeforePrint(std::vector<long long> orderIds, std::function<void()> print) {
+void TForm12::NumbersBeforePrint(std::vector<long long> orderIds, std::unordered_map<long long, std::string> replacing,
+                                 PrintAfterRun print) {
     if (!TakeFreightValues()) return;
     const int count = static_cast<int>(orderIds.size());
-    StartRun(count, std::move(orderIds), std::move(print));
+    StartRun(count, std::move(orderIds), std::move(replacing), std::move(print));
 }
 
-void TForm12::StartRun(int ticked, std::optional<std::vector<long long>> orderIds, std::function<void()> print) {
+void TForm12::StartRun(int ticked, std::optional<std::vector<long long>> orderIds,
+                       std::unordered_map<long long, std::string> replacing, PrintAfterRun print) {
     qlk::core::Session& session = Form1->RunSession();
     const MainWindowPart window = Form1->WaybillWindowPart();
     // A print's run goes on to its print: the user is told which job runs.
@@ -211,6 +216,7 @@ void TForm12::StartRun(int ticked, std::optional<std::vector<long long>> orderId
         settings.inputs = CurrentInputs(session);
         settings.contents = window.contents;
         settings.templateTab = window.templateTab;
+        settings.replacing = std::move(replacing);
         // Its exchanges go out on the exchange thread that numbers each slice.
         run->sender = std::make_unique<ProviderSender>(
             TakeProviderLink(session, window.makerDataUrl + "waybgeta.jsp", window.linkDigest));
@@ -257,7 +263,10 @@ void TForm12::BatchStep() {
         const BatchTally tally = run->tally;
         if (tally.failed == 0 && session.ListBuffer().Active()) BatchReturnRecNo = session.ListBuffer().RecNo();
         const Variant returnOrder = tally.failed == 0 ? Variant() : run->returnOrderId;
-        const std::function<void()> print = std::move(run->print);
+        const PrintAfterRun print = std::move(run->print);
+        std::vector<long long> unnumbered = std::move(run->unnumbered);
+        if (run->batch)
+            for (const KeptNumber& k : run->batch->Kept()) unnumbered.push_back(k.issued.orderId);
         // A print goes on to its batch window when every order got its number.
         if (print && tally.failed == 0)
             Form14->Hide();
@@ -267,9 +276,10 @@ void TForm12::BatchStep() {
         Close();
         run.reset();
         ShowMessages(EndMessages(tally));
-        if (print) print();
+        if (print) print(unnumbered);
         return;
     }
+    if (event->outcome != OrderOutcome::Fetched) run->unnumbered.push_back(event->orderId);
     switch (Tally(run->tally, *event)) {
     case TalliedAs::Fetched: ShowProgress(*this); break;
     case TalliedAs::Failed:

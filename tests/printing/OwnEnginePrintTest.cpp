@@ -157,6 +157,7 @@ TEST_F(OwnEnginePrint, ABatchOnAnOwnEwaybillTemplatePrintsOnlyNumbersOfItsCourie
         form.SetModalResult(mrCancel);
     });
     Form1->SpeedButton5->Click();
+    RunBatch();
     ASSERT_EQ(Calls().size(), before + 1);
     EXPECT_EQ(Calls().back().code, tkPrintWaybill);
     EXPECT_EQ(Stored("A", "快递单号"), "YT1");
@@ -186,34 +187,61 @@ protected:
     size_t NumbersAsked() { return Server().RequestsTo(kBatchNumbers).size(); }
     static constexpr const char* kBatchNumbers = "/qlkdata/qk/waybgeta.jsp";
     bool RunGoing() { return Form12->Timer2->Enabled(); }
+    void ScriptNumbers(std::chrono::milliseconds apart) {
+        for (const char* number : {"YT1", "YT2", "YT3"})
+            Server().Script(kBatchNumbers, {.body = NumberReply(1, number), .delay = apart});
+    }
+    // 快递单打印 whose three numbers come beside the window, its questions answered as scripted
+    // before: the press returns with the run going, its progress and 取消 showing and nothing
+    // printed; a second press is told what runs; the batch prints once the numbers are in.
+    void PrintOnceTheNumbersAreIn() {
+        ScriptNumbers(std::chrono::milliseconds(150));
+        const size_t before = Calls().size();
+        Form1->SpeedButton5->Click();
+        const size_t told = Messages().size();
+        ASSERT_TRUE(RunGoing()) << "the numbers were fetched before the press returned";
+        EXPECT_TRUE(Form14->Visible());
+        EXPECT_TRUE(Form14->Button2->Visible()) << "取消";
+        EXPECT_EQ(Calls().size(), before);
+
+        Dialogs().AnswerMessage();
+        Form1->SpeedButton5->Click();
+        EXPECT_EQ(Messages().back(), "正在获取快递单号，请等这次取号完成后再打印！");
+        EXPECT_TRUE(RunGoing());
+
+        Dialogs().AnswerModal([](TCustomForm& form) {
+            EXPECT_EQ(form.Name(), "Form29");
+            form.SetModalResult(mrCancel);
+        });
+        RunBatch();
+        ASSERT_EQ(Calls().size(), before + 1);
+        EXPECT_EQ(Calls().back().code, tkPrintWaybill);
+        EXPECT_EQ(NumbersAsked(), 3u) << "one run for the three orders";
+        EXPECT_EQ(Messages().size(), told + 1);
+        EXPECT_FALSE(Form14->Visible());
+    }
+    // The same press stopped with 取消 once the first number is asked for: nothing prints, not
+    // every number is asked for, and neither job runs on.
+    void CancelOnceANumberIsAsked() {
+        ScriptNumbers(std::chrono::milliseconds(300));
+        const size_t before = Calls().size();
+        Form1->SpeedButton5->Click();
+        ASSERT_TRUE(RunGoing());
+        ASSERT_TRUE(qlktest::RunEventsUntil([&] { return NumbersAsked() >= 1; }, 10000));
+        Form14->Button2->Click();
+        EXPECT_FALSE(RunGoing());
+        RunBatch();
+        EXPECT_EQ(Calls().size(), before) << "nothing prints";
+        EXPECT_LT(NumbersAsked(), 3u);
+        EXPECT_FALSE(Form1->RunSession().Writers.Running(qlk::core::OrderJob::Numbers));
+        EXPECT_FALSE(Form1->RunSession().Writers.Running(qlk::core::OrderJob::PrintBatch));
+    }
     std::string name_;
 };
 
 TEST_F(OwnEngineNumbersBeforePrint, ThePressReturnsAtOnceAndTheBatchPrintsOnceTheNumbersAreIn) {
-    for (const char* number : {"YT1", "YT2", "YT3"})
-        Server().Script(kBatchNumbers, {.body = NumberReply(1, number), .delay = std::chrono::milliseconds(150)});
-    const size_t before = Calls().size();
-    Form1->SpeedButton5->Click();
-    ASSERT_TRUE(RunGoing()) << "the numbers were fetched before the press returned";
-    EXPECT_TRUE(Form14->Visible());
-    EXPECT_TRUE(Form14->Button2->Visible()) << "取消";
-    EXPECT_EQ(Calls().size(), before);
-
-    Dialogs().AnswerMessage();
-    Form1->SpeedButton5->Click();
-    EXPECT_EQ(Messages().back(), "正在获取快递单号，请等这次取号完成后再打印！");
-    EXPECT_TRUE(RunGoing());
-
-    Dialogs().AnswerModal([](TCustomForm& form) {
-        EXPECT_EQ(form.Name(), "Form29");
-        form.SetModalResult(mrCancel);
-    });
-    RunBatch();
-    ASSERT_EQ(Calls().size(), before + 1);
-    EXPECT_EQ(Calls().back().code, tkPrintWaybill);
-    EXPECT_EQ(NumbersAsked(), 3u);
+    ASSERT_NO_FATAL_FAILURE(PrintOnceTheNumbersAreIn());
     EXPECT_EQ(Messages().size(), 1u);
-    EXPECT_FALSE(Form14->Visible());
     std::set<std::string> numbers;
     for (const char* order : {"A", "M1", "C"}) {
         SCOPED_TRACE(order);
@@ -225,27 +253,107 @@ TEST_F(OwnEngineNumbersBeforePrint, ThePressReturnsAtOnceAndTheBatchPrintsOnceTh
 }
 
 TEST_F(OwnEngineNumbersBeforePrint, CancelStopsTheRunKeepsWhatCameAndPrintsNothing) {
-    for (const char* number : {"YT1", "YT2", "YT3"})
-        Server().Script(kBatchNumbers, {.body = NumberReply(1, number), .delay = std::chrono::milliseconds(300)});
-    const size_t before = Calls().size();
-    Form1->SpeedButton5->Click();
-    ASSERT_TRUE(RunGoing());
-    ASSERT_TRUE(qlktest::RunEventsUntil([&] { return NumbersAsked() >= 1; }, 10000));
-    Form14->Button2->Click();
-    EXPECT_FALSE(RunGoing());
-    RunBatch();
-    EXPECT_EQ(Calls().size(), before) << "nothing prints";
-    EXPECT_LT(NumbersAsked(), 3u);
+    ASSERT_NO_FATAL_FAILURE(CancelOnceANumberIsAsked());
     EXPECT_TRUE(Form14->Button1->Visible());
     EXPECT_EQ(Form14->Label1->Caption().rfind("已获取单号数量：", 0), 0u) << Form14->Label1->Caption();
     size_t stored = 0;
     for (const char* order : {"A", "M1", "C"}) stored += !Stored(order, "快递单号").empty();
     EXPECT_EQ(stored, NumbersAsked()) << "every number that came is in its order";
     EXPECT_TRUE(Messages().empty());
-    EXPECT_FALSE(Form1->RunSession().Writers.Running(qlk::core::OrderJob::Numbers));
+    Form14->Hide();
+}
+
+// Held numbers the user agrees to replace, of another courier (true) or of the template's courier
+// without routing (false), come the same way: in one run beside the window, the new numbers on the
+// orders' head rows, the old ones kept aside as replaced.
+class OwnEngineHeldNumbersBeforePrint : public OwnEngineNumbersBeforePrint, public ::testing::WithParamInterface<bool> {
+protected:
+    OwnEngineHeldNumbersBeforePrint() {
+        for (const char* order : kOrders)
+            Form1->ADOConnection2->Execute(
+                "update shou set 快递单号=?, 快递=?, cpcode=? where 订单号=?",
+                {Variant(Held(order)), Variant(HeldCourier()), Variant(GetParam() ? "ZTO" : ""), Variant(order)});
+        ShowOrders();
+    }
+    static std::string Held(const std::string& order) { return "H" + order; }
+    std::string HeldCourier() const { return GetParam() ? "中通电子" : name_; }
+    // The one question the batch asks, for all three orders.
+    std::string Question() const {
+        std::vector<qlk::printing::NamedNumber> named;
+        for (const char* order : kOrders) named.push_back({order, Held(order)});
+        return GetParam() ? qlk::printing::ReplaceNumbersQuestion(3, named, name_)
+                          : qlk::printing::UnroutedNumbersQuestion(3, named);
+    }
+    // Each order holds its held number as it was or the whole of a new one, never a part.
+    void ExpectWholeOrders() {
+        for (const char* order : kOrders) {
+            SCOPED_TRACE(order);
+            const bool replaced = Stored(order, "快递单号") != Held(order);
+            EXPECT_EQ(Stored(order, "快递"), replaced ? name_ : HeldCourier());
+            EXPECT_EQ(Stored(order, "目的地"), replaced ? "310" : "");
+        }
+        EXPECT_EQ(Stored("M2", "快递单号"), "") << "the number is the head row's";
+    }
+    size_t Replaced() {
+        size_t replaced = 0;
+        for (const char* order : kOrders) replaced += Stored(order, "快递单号") != Held(order);
+        return replaced;
+    }
+    std::vector<std::string> KeptAsReplaced() {
+        std::vector<std::string> kept;
+        for (const auto& row : qlktest::Query(Program().Folder().OrderDb(),
+                                              "select number from waybill_journal where state='replaced' order by id"))
+            kept.push_back(row[0]);
+        return kept;
+    }
+    // In the list's order.
+    static constexpr const char* kOrders[] = {"A", "C", "M1"};
+};
+
+TEST_P(OwnEngineHeldNumbersBeforePrint, TheWindowStaysFreeWhileTheyComeAndTheBatchPrintsOnceTheyAreIn) {
+    Dialogs().AnswerMessage(IDYES);
+    ASSERT_NO_FATAL_FAILURE(PrintOnceTheNumbersAreIn());
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages()[0], Question());
+    std::set<std::string> numbers;
+    for (const char* order : kOrders) numbers.insert(Stored(order, "快递单号"));
+    EXPECT_EQ(numbers, (std::set<std::string>{"YT1", "YT2", "YT3"}));
+    ExpectWholeOrders();
+    EXPECT_EQ(KeptAsReplaced(), (std::vector<std::string>{"HA", "HC", "HM1"}));
+}
+
+TEST_P(OwnEngineHeldNumbersBeforePrint, CancelStopsTheRunWithNothingPrintedAndNoOrderHalfChanged) {
+    Dialogs().AnswerMessage(IDYES);
+    ASSERT_NO_FATAL_FAILURE(CancelOnceANumberIsAsked());
+    EXPECT_EQ(Replaced(), NumbersAsked()) << "every number that came is in its order";
+    EXPECT_EQ(KeptAsReplaced().size(), NumbersAsked());
+    ExpectWholeOrders();
+    for (const char* order : {"A", "M1", "M2", "C"}) EXPECT_EQ(Stored(order, "快单打印"), "0") << order;
+    EXPECT_EQ(Messages().size(), 1u);
+    Form14->Hide();
+}
+
+TEST_P(OwnEngineHeldNumbersBeforePrint, AnOrderTheServiceRefusesIsNamedAndNothingPrints) {
+    for (const std::string& reply : {NumberReply(1, "YT1"), NumberReply(1, "YT2"), Refusal("地址不详")})
+        Server().Script(kBatchNumbers, reply);
+    const size_t before = Calls().size();
+    Dialogs().AnswerMessage(IDYES);
+    Dialogs().AnswerMessage();
+    Dialogs().AnswerMessage();
+    Form1->SpeedButton5->Click();
+    RunBatch();
+    EXPECT_EQ(Calls().size(), before) << "nothing prints";
+    EXPECT_EQ(Messages().back(), qlk::printing::MissingNumbersMessage(std::vector<std::string>{"M1"}));
+    EXPECT_EQ(Stored("M1", "快递单号"), Held("M1"));
+    EXPECT_EQ(Replaced(), 2u);
+    ExpectWholeOrders();
     EXPECT_FALSE(Form1->RunSession().Writers.Running(qlk::core::OrderJob::PrintBatch));
     Form14->Hide();
 }
+
+INSTANTIATE_TEST_SUITE_P(, OwnEngineHeldNumbersBeforePrint, ::testing::Bool(), [](const auto& info) {
+    return info.param ? std::string("OfAnotherCourier") : std::string("WithoutRouting");
+});
 
 // A batch of many such orders asks once per kind, naming the first orders and the count: numbers
 // without routing declined print as held, numbers of another courier declined leave their orders

@@ -397,6 +397,34 @@ TEST_F(NumberBatchTest, ANumberForAnOrderNumberedMeanwhileIsKept) {
               (qlktest::Rows{{"O2", "YT700000002", "numbered"}}));
 }
 
+// Numbers the seller agreed to replace: an order is asked for only while it holds the number it
+// held when the seller agreed, the new number takes the old one's place on every row of the order
+// that held it in the same write, and the old one is kept aside as replaced, no number the run
+// failed to store.
+TEST_F(NumberBatchTest, AReplacingRunReplacesOnlyTheNumbersStillHeldOnEveryRowThatHeldThem) {
+    const std::vector<long long> ids = AddOrders(3);
+    qlktest::Execute(folder_.OrderDb(), "update shou set 快递单号='ZT'||substr(订单号,2)");
+    // A line of O1 that holds its number, and O2 given another one meanwhile.
+    qlktest::Execute(folder_.OrderDb(), "insert into shou (tid,订单号,gid,快递单号) values ('O1','L1',3,'ZT1')");
+    qlktest::Execute(folder_.OrderDb(), "update shou set 快递单号='SF9' where 订单号='O2'");
+    BatchSettings settings = SandboxSettings();
+    settings.replacing = {{ids[0], "ZT1"}, {ids[1], "ZT2"}, {ids[2], "ZT3"}};
+    Program a(folder_, "machine-a:11:x");
+    CountingSender sender;
+    NumberBatch run(a.Place(), a.journal, sender, settings, ids);
+    std::vector<OrderOutcome> outcomes;
+    while (const std::optional<BatchEvent> event = run.Next()) outcomes.push_back(event->outcome);
+    EXPECT_EQ(outcomes,
+              (std::vector<OrderOutcome>{OrderOutcome::Fetched, OrderOutcome::Numbered, OrderOutcome::Fetched}));
+    EXPECT_EQ(sender.asked, (std::map<std::string, int>{{"O1", 1}, {"O3", 1}}));
+    EXPECT_EQ(NumbersByOrder(),
+              (std::map<std::string, std::string>{
+                  {"L1", "YT700000001"}, {"O1", "YT700000001"}, {"O2", "SF9"}, {"O3", "YT700000002"}}));
+    EXPECT_TRUE(run.Kept().empty());
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select 订单号, number, state from waybill_journal order by id"),
+              (qlktest::Rows{{"O1", "ZT1", "replaced"}, {"O3", "ZT3", "replaced"}}));
+}
+
 // The disk fills while a request is out: the number that comes back has its room in the journal
 // file already, no later order is asked for, the run says the disk is full, and once there is room
 // again every number issued goes into its order.

@@ -17,30 +17,6 @@ void MarkWaybillPrinted(TDataSet& row, TADOConnection& db, TDateTime now) {
     marks.Commit();
 }
 
-SpreadNumber SpreadWaybill(TADOConnection& db, long long headId, const std::string& tid, const std::string& replaced) {
-    static const char* const kColumns[] = {"快递单号",   "快递",   "cpcode",    "目的地",
-                                           "目的地编码", "集包地", "集包地编码"};
-    std::string names;
-    for (const char* column : kColumns) names += (names.empty() ? "" : ",") + std::string(column);
-    // The rows read are the rows written.
-    TADOSavepoint spread(db, "spread_waybill");
-    TADOQuery head(db);
-    head.SetSQL(SqlFragment("select " + names + " from shou where id=?", {Variant(headId)}));
-    head.Open();
-    SpreadNumber written;
-    if (head.IsEmpty()) return written;
-    for (const char* column : kColumns) written.values.emplace_back(column, head.FieldByName(column)->Value());
-    const std::vector<Variant> others = {Variant(tid), Variant(headId), Variant(replaced)};
-    for (const std::string& id : qlk::data::FirstColumnTexts(
-             db, SqlFragment("select id from shou where tid=? and id<>? and 快递单号=?", others)))
-        written.rows.push_back(StrToInt64(id));
-    db.Execute(SqlFragment("update shou set (" + names + ")=(select " + names +
-                               " from shou where id=?) where tid=? and id<>? and 快递单号=?",
-                           {Variant(headId), Variant(tid), Variant(headId), Variant(replaced)}));
-    spread.Release();
-    return written;
-}
-
 void MarkNotePrinted(TDataSet& row, TADOConnection& db) {
     TADOTransaction marks(&db);
     if (row.FieldByName("ordercount")->AsInteger() > 1) {

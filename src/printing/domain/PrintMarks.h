@@ -17,16 +17,6 @@ namespace qlk::printing {
 // through its tid as well, with outb 1. The row and the statement change in one transaction.
 void MarkWaybillPrinted(TDataSet& row, TADOConnection& db, TDateTime now);
 
-// What a spread wrote: the head's waybill columns and the ids of the other rows that took them.
-struct SpreadNumber {
-    std::vector<std::pair<std::string, Variant>> values;
-    std::vector<long long> rows;
-};
-
-// The waybill columns of the head row `headId` onto the order's other rows (tid `tid`) that held
-// the number `replaced`: a number replaced on the head is replaced on the whole order.
-SpreadNumber SpreadWaybill(TADOConnection& db, long long headId, const std::string& tid, const std::string& replaced);
-
 // Marks the order under `row` as its delivery note printed: every row of a merged order
 // (ordercount above 1) through its tid, a single row through the row itself; one transaction.
 void MarkNotePrinted(TDataSet& row, TADOConnection& db);

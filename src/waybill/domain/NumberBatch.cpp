@@ -7,6 +7,7 @@
 #include "platform/data/ADO.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
+#include "waybill/domain/NumberHolders.h"
 
 namespace qlk::waybill {
 
@@ -17,6 +18,22 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kLoggedReply = 64 * 1024;
 // The orders a run claims before it knows how long an exchange takes.
 constexpr std::size_t kFirstWindow = 8;
+
+// The number an order of the run holds, which its new one replaces; empty for an order without one.
+std::string HeldNumberOf(const BatchSettings& settings, long long orderId) {
+    const auto held = settings.replacing.find(orderId);
+    return held == settings.replacing.end() ? std::string() : held->second;
+}
+
+std::string TidOf(TADOConnection& db, long long orderId) {
+    const std::vector<std::string> tid = qlk::data::FirstColumnTexts(
+        db, SqlFragment("select coalesce(tid,'') from shou where id=?", {Variant(orderId)}));
+    return tid.empty() ? std::string() : tid.front();
+}
+
+bool WritesNumber(const ColumnValues& columns) {
+    return std::any_of(columns.begin(), columns.end(), [](const auto& column) { return column.first == "快递单号"; });
+}
 
 std::string TransportText(int providerMode) {
     return providerMode == 1 ? "数据获取失败！请检查网络是否已连接？" : "单号获取失败！请检查网络是否已连接？";
@@ -163,7 +180,8 @@ void NumberBatch::Collect() {
     for (const KeptNumber& k : written.kept) {
         qlk::os::Log("waybill number " + k.issued.number + " of order " + k.issued.tradeNo +
                      " kept in the journal: " + ReasonCode(k.reason));
-        kept_.push_back(k);
+        // A number replaced as the seller asked is no number the run failed to store.
+        if (k.reason != KeptReason::Replaced) kept_.push_back(k);
     }
 }
 
@@ -179,8 +197,13 @@ NumberBatch::Written NumberBatch::Transact(NumberStore& store, const WriteBasis&
         for (const Waiting& w : writing.waiting) {
             ColumnValues columns = w.columns;
             if (!w.routingText.empty()) AddRoutingColumns(columns, RoutingOfPrintDataText(w.routingText));
-            StoreOutcome outcome = store.Store(w.issued, "", columns);
+            const std::string& replaced = w.issued.previous;
+            StoreOutcome outcome = store.Store(w.issued, replaced, columns);
             written.kept.insert(written.kept.end(), outcome.kept.begin(), outcome.kept.end());
+            // The order's other rows that held the replaced number take the new one with the head.
+            if (outcome.stored && !replaced.empty() && replaced != w.issued.number && WritesNumber(columns))
+                if (const std::string tid = TidOf(db, w.issued.orderId); !tid.empty())
+                    SpreadWaybill(db, w.issued.orderId, tid, replaced);
         }
         for (long long id : writing.released) store.Release(id);
         std::size_t taken = 0;
@@ -190,7 +213,8 @@ NumberBatch::Written NumberBatch::Transact(NumberStore& store, const WriteBasis&
         };
         while (taken < claims && written.next < basis.ids.size()) {
             const long long id = basis.ids[written.next++];
-            const ClaimResult claim = store.Claim(id, "");
+            const std::string held = HeldNumberOf(basis.settings, id);
+            const ClaimResult claim = store.Claim(id, held);
             if (claim == ClaimResult::HeldElsewhere) {
                 settle(id, OrderOutcome::HeldElsewhere);
                 continue;
@@ -200,7 +224,7 @@ NumberBatch::Written NumberBatch::Transact(NumberStore& store, const WriteBasis&
                 settle(id, OrderOutcome::Numbered);
                 continue;
             }
-            Claimed order{.orderId = id, .order = row->order, .parcels = HoldsParcels(row->numbers)};
+            Claimed order{.orderId = id, .order = row->order, .parcels = HoldsParcels(row->numbers), .held = held};
             if (!HasContents(order.order.contents)) {
                 // An order in refund without contents is not asked for.
                 if (qlk::core::RefundHoldsLine(row->goods.refund)) {
@@ -332,7 +356,8 @@ IssuedNumber NumberBatch::Issued(const Claimed& order, const std::string& number
             .provider = settings_.providerMode,
             .templateName = settings_.templateTab,
             .number = number,
-            .time = DateTimeToText(now_())};
+            .time = DateTimeToText(now_()),
+            .previous = order.held};
 }
 
 // The number is written into the journal file at once; its order takes it with the next write.

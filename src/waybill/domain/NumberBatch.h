@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "waybill/domain/NumberRequest.h"
@@ -33,6 +34,10 @@ struct BatchSettings {
     // orders as it asks for in that time, and never more than `claimAhead`.
     std::chrono::milliseconds holdNumbers{100};
     std::size_t claimAhead = 256;
+    // Orders whose number the run replaces, with the 快递单号 each held when the seller agreed:
+    // one is asked for only while it still holds it, and the new number takes its place on every
+    // row of the order that held it. Every other order of the run holds none.
+    std::unordered_map<long long, std::string> replacing;
 };
 
 // What one order of the run came to.
@@ -94,6 +99,7 @@ private:
         std::string request;
         int districtIndex = 0;
         std::optional<BatchEvent> settled;  // what it came to without an exchange
+        std::string held;                   // the 快递单号 its new number replaces
     };
     struct Waiting {
         IssuedNumber issued;

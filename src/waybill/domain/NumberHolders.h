@@ -2,7 +2,10 @@
 // Which orders hold a waybill number: a number belongs to one parcel, so one order at most may
 // hold it, and a number given back leaves every order that held it.
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/data/Variant.h"
 
 class TADOConnection;
 
@@ -35,6 +38,16 @@ const std::vector<const char*>& WaybillColumns();
 // left with no number loses the waybill columns with it. The rows as they were before.
 std::vector<NumberHolder> TakeOutOfOtherRows(TADOConnection& orders, long long rowId,
                                              const std::vector<std::string>& gone);
+
+// What a spread wrote: the head's waybill columns and the ids of the other rows that took them.
+struct SpreadNumber {
+    std::vector<std::pair<std::string, Variant>> values;
+    std::vector<long long> rows;
+};
+
+// The waybill columns of the head row `headId` onto the order's other rows (tid `tid`) that held
+// the number `replaced`: a number replaced on the head is replaced on the whole order.
+SpreadNumber SpreadWaybill(TADOConnection& db, long long headId, const std::string& tid, const std::string& replaced);
 
 // The orders of `tids` none of whose rows holds a number any more are printed no longer: a label
 // whose number went back to its provider is void, and the order waits for a new one. Returns the
