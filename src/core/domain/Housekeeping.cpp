@@ -1,7 +1,7 @@
 #include "core/domain/Housekeeping.h"
 
 #include <algorithm>
-#include <optional>
+#include <limits>
 #include <string>
 
 #include "core/domain/OrderMarks.h"
@@ -70,23 +70,19 @@ void ForgetKeysOfGoneOrders(TADOConnection& db, const std::string& schema, const
         return;
     const std::string gone = " and not exists (select 1 from " + in + "shou s where s.订单号=import_content.订单号)";
     // Walked in key order, each slice ending where the next begins.
-    std::optional<long long> from;
-    while (!(stop && *stop)) {
-        qlk::data::CachedStatement end = db.Prepared("select content from " + in +
-                                                     "import_content where (?1 is null or content>?1) order by content "
-                                                     "limit 1 offset " +
-                                                     std::to_string(kPurgeSlice - 1));
-        end->Bind(1, from ? Variant(*from) : Variant());
-        const bool more = end->Step();
-        const std::optional<long long> to = more ? std::optional<long long>(end->ColumnCell(0).integer) : std::nullopt;
+    constexpr long long kFirstKey = std::numeric_limits<long long>::min(),
+                        kLastKey = std::numeric_limits<long long>::max();
+    for (long long from = kFirstKey; !(stop && *stop);) {
+        qlk::data::CachedStatement end = db.Prepared(
+            "select content from " + in + "import_content where content>=? order by content limit 1 offset " +
+            std::to_string(kPurgeSlice - 1));
+        end->Bind(1, Variant(from));
+        const long long to = end->Step() ? end->ColumnCell(0).integer : kLastKey;
         end->Reset();
-        db.Execute(SqlFragment("delete from " + in +
-                                   "import_content where (?1 is null or content>?1) and (?2 is null or "
-                                   "content<=?2)" +
-                                   gone,
-                               {from ? Variant(*from) : Variant(), to ? Variant(*to) : Variant()}));
-        if (!to) break;
-        from = to;
+        db.Execute(SqlFragment("delete from " + in + "import_content where content>=? and content<=?" + gone,
+                               {Variant(from), Variant(to)}));
+        if (to == kLastKey) break;
+        from = to + 1;
     }
 }
 

@@ -220,7 +220,7 @@ bool DelimitedReader::ReadQuoted(std::string& field, std::size_t record, std::si
     std::size_t lines = 0, onLine = 0, onFirstLine = 0, mostOnALine = 0, textless = 0;
     std::size_t fewestOnAWholeLine = SIZE_MAX, mostOnAWholeLine = 0;
     bool loneQuote = false, tooLong = false, lineHoldsText = false;
-    std::uint8_t breakKinds = 0;  // CR alone is told from CR LF at the cell's end
+    std::uint8_t breakKinds = 0;  // LF and CR LF as met; CR alone from the cell's text at its end
     RecordsByLines byLines;
     const auto fieldStartsAt = [&](std::size_t quote) { return quote > at_ + 1 && endsCell(buffer_[quote - 1]); };
     while (true) {
@@ -614,7 +614,6 @@ void DelimitedReader::EndRecord(const DelimitedRecord& fields, const QuoteEnded&
 
 void DelimitedReader::Weigh(const CellLines& cell, const DelimitedRecord& fields, bool everyFieldQuoted) {
     const std::size_t width = fields.size();
-    // A line it runs over whole that holds no text is no record read as lines either.
     Waiting waiting;
     waiting.place = cell.place;
     waiting.moreRecords = cell.byLines.More({cell.breaks, cell.textless}, false);

@@ -26,7 +26,11 @@
 // inside it holds as many delimiters as its record, or as the narrowest record on one line; or, in
 // a record whose writer did not quote every field, its lines are records as wide as most records
 // are. A line of only delimiters holds no record. A quote in it that is neither doubled nor its
-// end names it always. A cell as well-formed writers write it is not named.
+// end names it always. A cell as well-formed writers write it is not named: one whose line breaks
+// are of no kind that ends the file's records (Excel's LF in a file of CR LF), one holding no quote
+// in a record whose every field is quoted (records it took would have brought theirs), and a line
+// in it that is one of the file's records on one line (an order's line pasted into a remark) is
+// taken from none.
 //
 // A cell closed by a quote just before a line break whose next lines end in a quote read as an
 // ordinary character (and do not read as records) may be one cell that a stray quote cut in two:
@@ -109,7 +113,8 @@ public:
     std::size_t CellsOverLines() const { return cellsOverLines_; }
     // How many more records the text gives where the named cells' quotes are read as ordinary
     // characters, lines holding nothing but delimiters left out (fewer where a cell closed early is
-    // read as one with the lines after it).
+    // read as one with the lines after it): a cell's lines up to one of a later cell its closing
+    // quote ends, from a doubled quote before a delimiter where that was its end.
     std::ptrdiff_t MoreRecordsByLines() const { return moreRecordsByLines_; }
     // The first such cell as a sheet names it (Sheet::FirstCellOverLines), 1-based.
     std::optional<Sheet::CellOverLines> SheetCellOverLines() const;
