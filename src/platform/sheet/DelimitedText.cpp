@@ -358,13 +358,43 @@ void DelimitedReader::RecordDigest::Add(std::string_view field) {
         return;
     }
     constexpr std::uint64_t kPrime = 1099511628211u;
-    // Each field ends in a byte no text holds.
+    // The empty fields before it, then its own text's hash, each step apart.
     for (; emptyAfter > 0; --emptyAfter) value = (value ^ 0x1F) * kPrime;
-    for (const char c : field) value = (value ^ static_cast<unsigned char>(c)) * kPrime;
-    value = (value ^ 0x1F) * kPrime;
+    value = (value ^ std::hash<std::string_view>{}(field)) * kPrime;
 }
 
-bool DelimitedReader::IsCopy(const Reading& reading) const { return recordDigests_.contains(reading.digest.value); }
+void DelimitedReader::KeepDigest(std::uint64_t digest) {
+    constexpr std::size_t kFirstSlots = 1024, kMostSlots = std::size_t{1} << 19;
+    if (2 * (digestsKept_ + 1) > recordDigests_.size()) {
+        if (recordDigests_.size() >= kMostSlots) return;
+        std::vector<std::uint64_t> kept(std::max(kFirstSlots, 2 * recordDigests_.size()));
+        recordDigests_.swap(kept);
+        digestsKept_ = 0;
+        for (const std::uint64_t old : kept)
+            if (old != 0) KeepDigest(old);
+    }
+    digest = std::max<std::uint64_t>(digest, 1);
+    const std::size_t mask = recordDigests_.size() - 1;
+    for (std::size_t slot = digest & mask;; slot = (slot + 1) & mask) {
+        if (recordDigests_[slot] == digest) return;
+        if (recordDigests_[slot] == 0) {
+            recordDigests_[slot] = digest;
+            ++digestsKept_;
+            return;
+        }
+    }
+}
+
+bool DelimitedReader::Kept(std::uint64_t digest) const {
+    if (recordDigests_.empty()) return false;
+    digest = std::max<std::uint64_t>(digest, 1);
+    const std::size_t mask = recordDigests_.size() - 1;
+    for (std::size_t slot = digest & mask; recordDigests_[slot] != 0; slot = (slot + 1) & mask)
+        if (recordDigests_[slot] == digest) return true;
+    return false;
+}
+
+bool DelimitedReader::IsCopy(const Reading& reading) const { return Kept(reading.digest.value); }
 
 void DelimitedReader::Reading::Add(std::string_view field) {
     digest.Add(field);
@@ -587,12 +617,9 @@ void DelimitedReader::EndRecord(const DelimitedRecord& fields, const QuoteEnded&
         if (widths_[counted] > widths_[usualWidth_]) usualWidth_ = counted;
         if (width >= 2) {
             profile_.Add(fields);
-            constexpr std::size_t kMostDigests = std::size_t{1} << 18;
-            if (recordDigests_.size() < kMostDigests) {
-                RecordDigest digest;
-                for (const std::string& field : fields) digest.Add(field);
-                recordDigests_.insert(digest.value);
-            }
+            RecordDigest digest;
+            for (const std::string& field : fields) digest.Add(field);
+            KeepDigest(digest.value);
         }
     } else {
         for (const CellLines& cell : cellsOfRecord_) Weigh(cell, fields, everyFieldQuoted);

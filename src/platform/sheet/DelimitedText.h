@@ -46,7 +46,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/sheet/RecordProfile.h"
@@ -167,8 +166,12 @@ private:
     enum LineBreak : std::uint8_t { kCrLf = 1, kLf = 2, kCr = 4 };
     std::uint8_t recordEnds_ = 0;
     // The digests of records on one line, up to a bound: a line inside a cell that is one of them
-    // is a copy (an order's line pasted into a remark), no record the cell took.
-    std::unordered_set<std::uint64_t> recordDigests_;
+    // is a copy (an order's line pasted into a remark), no record the cell took. Kept in open slots
+    // (0 for none), at most half of them taken.
+    std::vector<std::uint64_t> recordDigests_;
+    std::size_t digestsKept_ = 0;
+    void KeepDigest(std::uint64_t digest);
+    bool Kept(std::uint64_t digest) const;
 
     // The records a cell's lines give where a quote of it was typed: its opening one, or one
     // doubled or followed by spaces before a delimiter (its own end, the closing one typed), from
