@@ -156,3 +156,44 @@ TEST(ArchivePurgeSlices, AStopKeepsTheSlicesDoneAndOthersWriteBetweenThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The keys imports gave lines without an order number stay only as long as their orders: both
+// purges take those of the orders they purge and of orders gone before, and keep the rest, past
+// several slices of keys.
+TEST(ArchivePurgeKeys, KeysOfLinesGoWithTheirOrders) {
+    for (const bool slices : {false, true}) {
+        qlktest::ProgramFolder folder;
+        qlktest::Execute(folder.OrderDb(),
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<6000)"
+                         " INSERT INTO shou (订单号, outb, printime) SELECT case when i%3=0 then 'K'||i else 'P'||i "
+                         "end, case when i%3=0 then 0 else 2 end, '2023-01-01 10:00:00' FROM n");
+        // Every order's key, and as many of orders gone before; keys of both signs.
+        qlktest::Execute(folder.OrderDb(),
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<12000)"
+                         " INSERT INTO import_content (content, 订单号) SELECT (i-6000)*1000000007, case when i>6000 "
+                         "then 'G'||i when i%3=0 then 'K'||i else 'P'||i end FROM n");
+        TADOConnection orders, archive;
+        orders.SetConnectionString(folder.OrderDb().string());
+        archive.SetConnectionString(folder.BackupDb().string());
+        const TDateTime now = TextToDateTime("2023-12-11 16:00:00");
+        if (slices) {
+            EXPECT_EQ(qlk::core::PurgeArchivedInSlices(orders, now, 24), 4000);
+        } else {
+            qlk::core::ArchiveWork work;
+            work.purgeAfterHours = 24;
+            work.now = now;
+            EXPECT_EQ(qlk::core::ArchiveOrders(archive, orders, work).purged, 4000);
+        }
+        EXPECT_EQ(Query(folder.OrderDb(), "select count(*), sum(substr(订单号,1,1)='K') from import_content"),
+                  (Rows{{"2000", "2000"}}))
+            << (slices ? "a slice at a time" : "with the archive");
+        EXPECT_EQ(Query(folder.OrderDb(),
+                        "select count(*) from shou s where not exists (select 1 from import_content c where "
+                        "c.订单号=s.订单号)"),
+                  (Rows{{"0"}}));
+    }
+}
+
+}  // namespace

@@ -885,6 +885,21 @@ TEST_F(SpreadsheetImport, AStrayQuoteIsNamedAndAskedAboutBeforeAnythingIsStored)
          "共读出4条订单；若双引号是多输入的，应为5条。是否继续导入？" +
              choice,
          4},
+        {"a quote typed into an address, closed by a later address over lines",
+         "订单号,收件人,电话,地址,品名\r\n" + numbered(1, "上海市") + numbered(2, "上海市") + numbered(3, "上海市") +
+             numbered(4, "上海市") + numbered(5, "\"杭州市") + numbered(6, "上海市") + numbered(7, "上海市") +
+             numbered(8, "\"杭州市\r\n文三路1号\"") + numbered(9, "上海市"),
+         "第6行“地址”列的双引号到第10行才结束，第7行到第10行开头都读成了这一个单元格的文字（其中有“订单号”为T202400006的"
+         "订单）。共读出6条订单；若双引号是多输入的，应为9条。是否继续导入？" +
+             choice,
+         6},
+        {"a few orders numbered shortly, named by the column the header calls 订单号",
+         "订单号,收件人,电话,地址,品名\r\n1001,买家1,13800000001,上海市,书\r\n1002,买家2,13800000002,北京市,\"急件\r\n"
+         "1003,买家3,13800000003,杭州市,显示器27\"\r\n1004,买家4,13800000004,广州市,书\r\n",
+         "第3行“品名”列的双引号到第4行才结束，第4行开头读成了这一个单元格的文字（其中有“订单号”为1003的订单）。"
+         "共读出3条订单；若双引号是多输入的，应为4条。是否继续导入？" +
+             choice,
+         3},
         {"a remark ending in a quote, every field quoted", quotedAll,
          "第3行“备注”列的双引号到第4行才结束，第4行开头读成了这一个单元格的文字。共读出4条订单；若双引号是多输入的，应为5条。是否继续导入？" +
              choice,

@@ -1,6 +1,7 @@
 #include "core/domain/Housekeeping.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "core/domain/OrderMarks.h"
@@ -57,9 +58,39 @@ SqlFragment Purgeable(TADOConnection& db, TDateTime now, int hours, const std::s
                        {before, nowText, hours});
 }
 
+// The keys an import gave lines without an order number of their own are of use only while the
+// working file holds their orders: those of orders gone (purged, deleted, undone) go, one slice of
+// keys at a time, each slice a statement of its own. `schema` names the working file as `db`
+// reaches it; a file of a layout without the table keeps none.
+void ForgetKeysOfGoneOrders(TADOConnection& db, const std::string& schema, const std::atomic<bool>* stop = nullptr) {
+    const std::string in = schema.empty() ? std::string() : qlk::data::QuoteName(schema) + ".";
+    if (qlk::data::FirstText(
+            db, SqlFragment("select 1 from " + in + "sqlite_master where type='table' and name='import_content'"))
+            .empty())
+        return;
+    const std::string gone = " and not exists (select 1 from " + in + "shou s where s.订单号=import_content.订单号)";
+    // Walked in key order, each slice ending where the next begins.
+    constexpr long long kFirstKey = std::numeric_limits<long long>::min(),
+                        kLastKey = std::numeric_limits<long long>::max();
+    for (long long from = kFirstKey; !(stop && *stop);) {
+        qlk::data::CachedStatement end = db.Prepared(
+            "select content from " + in + "import_content where content>=? order by content limit 1 offset " +
+            std::to_string(kPurgeSlice - 1));
+        end->Bind(1, Variant(from));
+        const long long to = end->Step() ? end->ColumnCell(0).integer : kLastKey;
+        end->Reset();
+        db.Execute(SqlFragment("delete from " + in + "import_content where content>=? and content<=?" + gone,
+                               {Variant(from), Variant(to)}));
+        if (to == kLastKey) break;
+        from = to + 1;
+    }
+}
+
 int PurgeArchived(TADOConnection& archive, TDateTime now, int hours) {
-    return archive.Execute(SqlFragment("delete from " + WorkingShou() + " where ") +
-                           Purgeable(archive, now, hours, WorkingShou()));
+    const int purged = archive.Execute(SqlFragment("delete from " + WorkingShou() + " where ") +
+                                       Purgeable(archive, now, hours, WorkingShou()));
+    ForgetKeysOfGoneOrders(archive, kOrderFileAlias);
+    return purged;
 }
 
 // Refuses a copy from `source` into `target` that would drop a column; see CopyColumns. Files
@@ -152,6 +183,7 @@ int PurgeArchivedInSlices(TADOConnection& orders, TDateTime now, int hours, cons
         purged += slice;
         if (progress) progress(purged, std::max(total, purged));
     }
+    ForgetKeysOfGoneOrders(orders, {}, stop);
     return purged;
 }
 

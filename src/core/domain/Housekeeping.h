@@ -30,7 +30,8 @@ bool IsOlderVersion(const std::string& own, const std::string& latest);
 struct ArchiveWork {
     bool copyPrinted = false;  // outb 1: copied into the archive, then 2
     bool syncShipped = false;  // outb 3: ship state written into the archive, then 2
-    // outb 2 rows printed more than this many hour boundaries before `now` leave the working store.
+    // outb 2 rows printed more than this many hour boundaries before `now` leave the working store,
+    // and the keys imports gave lines of orders no longer there with them.
     std::optional<int> purgeAfterHours;
     TDateTime now;
 };
@@ -71,7 +72,8 @@ ArchiveResult ArchiveOrders(TADOConnection& archive, TADOConnection& orders, con
 using PurgeProgress = std::function<void(int purged, int total)>;
 // The keep-days purge of ArchiveWork (the same rows) on the working file `orders` opens, a slice of
 // rows at a time, each slice a transaction of its own: other connections read and write the file
-// between two. A set `stop` ends it between two slices; what it purged stays purged. Returns the
+// between two; then the keys imports gave lines of orders no longer there, a slice of keys at a
+// time. A set `stop` ends it between two slices; what it purged stays purged. Returns the
 // rows purged; raises on a failure, which keeps the slices before it.
 int PurgeArchivedInSlices(TADOConnection& orders, TDateTime now, int hours, const PurgeProgress& progress = {},
                           const std::atomic<bool>* stop = nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "exchange/domain/ColumnRecognition.h"
 #include "exchange/domain/FixedFormat.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/text/SysUtils.h"
@@ -36,11 +37,23 @@ std::string CellsOverLinesQuestion(const qlk::sheet::Sheet::CellOverLines& first
                                         late + "开头都读成了这一个单元格的文字"
                                   : at + "到" + late + "才结束，" + late + "开头读成了这一个单元格的文字";
     // How many such cells, and the first order that would go into this one (closed early where no
-    // quote closed it: the one it may cut), by its number or phone.
+    // quote closed it: the one it may cut), by its number where a header names that column, else
+    // by the identifier its data shows (a number or a phone).
     std::vector<std::string> notes;
     if (count > 1) notes.push_back("共" + std::to_string(count) + "处");
-    if (!first.takenKey.empty())
-        notes.push_back("其中有" + named(first.takenKeyColumn, "") + "为" + first.takenKey + "的订单");
+    if (!first.takenKey.empty()) {
+        std::string key = first.takenKey;
+        int keyColumn = first.takenKeyColumn;
+        std::string platform;
+        const std::vector<std::string> columns = RecognizeColumns(headers, platform).columns;
+        const auto number = std::find(columns.begin(), columns.end(), "订单号");
+        if (const auto column = static_cast<std::size_t>(number - columns.begin());
+            column < first.takenCells.size() && !first.takenCells[column].empty()) {
+            key = first.takenCells[column];
+            keyColumn = static_cast<int>(column) + 1;
+        }
+        notes.push_back("其中有" + named(keyColumn, "") + "为" + key + "的订单");
+    }
     const std::string noted = notes.empty()      ? std::string()
                               : notes.size() > 1 ? "（" + notes[0] + "；" + notes[1] + "）"
                                                  : "（" + notes[0] + "）";

@@ -169,6 +169,34 @@ void DelimitedReader::ReadAgainFrom(std::uint64_t place, std::size_t line) {
     line_ = line;
 }
 
+namespace {
+
+bool CrAlone(std::string_view text) {
+    for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
+        if (at + 1 == text.size() || text[at + 1] != '\n') return true;
+    return false;
+}
+
+}  // namespace
+
+void DelimitedReader::RecordsByLines::FieldOpened(const Mark& at, std::size_t fieldsBefore) {
+    if (opened) return;
+    opened = at;
+    beforeOpened = fieldsBefore;
+}
+
+void DelimitedReader::RecordsByLines::ClosedBefore(const Mark& at) {
+    if (closed) return;
+    closed = at;
+    opened.reset();
+}
+
+std::ptrdiff_t DelimitedReader::RecordsByLines::More(const Mark& end, bool openedCell) const {
+    const Mark last = openedCell && opened ? *opened : end, first = closed.value_or(Mark{});
+    return static_cast<std::ptrdiff_t>(last.breaks - first.breaks) -
+           static_cast<std::ptrdiff_t>(last.textless - first.textless);
+}
+
 bool DelimitedReader::ReadQuoted(std::string& field, std::size_t record, std::size_t index) {
     const char delimiter = options_.delimiter;
     auto endsCell = [delimiter](char c) { return c == delimiter || c == '\r' || c == '\n'; };
@@ -194,6 +222,9 @@ bool DelimitedReader::ReadQuoted(std::string& field, std::size_t record, std::si
     std::size_t lines = 0, onLine = 0, onFirstLine = 0, mostOnALine = 0, textless = 0;
     std::size_t fewestOnAWholeLine = SIZE_MAX, mostOnAWholeLine = 0;
     bool loneQuote = false, tooLong = false, lineHoldsText = false;
+    std::uint8_t breakKinds = 0;  // LF and CR LF as met; CR alone from the cell's text at its end
+    RecordsByLines byLines;
+    const auto fieldStartsAt = [&](std::size_t quote) { return quote > at_ + 1 && endsCell(buffer_[quote - 1]); };
     while (true) {
         if (!Has(at)) {
             // No quote closes it: the opening quote is an ordinary character.
@@ -215,12 +246,28 @@ bool DelimitedReader::ReadQuoted(std::string& field, std::size_t record, std::si
             field += '"';
             lineHoldsText = true;
             loneQuote = loneQuote || buffer_[next] != '"';
-            at = buffer_[next] == '"' ? next + 1 : next;
+            const bool doubled = buffer_[next] == '"';
+            if (!doubled && fieldStartsAt(at)) byLines.FieldOpened({lines, textless}, onLine);
+            at = doubled ? next + 1 : next;
+            // A doubled quote, or one and spaces, before a delimiter or a line break.
+            for (std::size_t ahead = 0;;) {
+                std::size_t look = at + ahead;
+                const bool has = Has(look);
+                at = look - ahead;
+                if (!has) break;
+                if (!doubled && (buffer_[look] == ' ' || buffer_[look] == '\t')) {
+                    ++ahead;
+                    continue;
+                }
+                if (endsCell(buffer_[look])) byLines.ClosedBefore({lines, textless});
+                break;
+            }
             continue;
         }
         std::size_t end = at;
         while (end < buffer_.size() && buffer_[end] != '"') {
             const char c = buffer_[end];
+            if (c == '\n') breakKinds |= buffer_[end - 1] == '\r' ? kCrLf : kLf;
             if (c == '\r' || (c == '\n' && buffer_[end - 1] != '\r')) {
                 // A line of only delimiters holds no record's data.
                 const std::size_t counted = lineHoldsText ? onLine : 0;
@@ -258,6 +305,7 @@ bool DelimitedReader::ReadQuoted(std::string& field, std::size_t record, std::si
         return false;
     }
     at_ = at;
+    if (loneQuote) ++quotesAsCharacters_;
     const std::size_t firstLine = line_;
     line_ += lines;
     ++quotedFieldsOfRecord_;
@@ -270,7 +318,10 @@ bool DelimitedReader::ReadQuoted(std::string& field, std::size_t record, std::si
                                   mostOnAWholeLine,
                                   std::max(mostOnALine, lineHoldsText ? onLine : 0),
                                   textless,
-                                  loneQuote});
+                                  loneQuote,
+                                  static_cast<std::uint8_t>(breakKinds | (CrAlone(field) ? kCr : 0)),
+                                  byLines,
+                                  lines});
     return true;
 }
 
@@ -303,7 +354,52 @@ std::vector<std::string_view> LinesOf(std::string_view text) {
 
 }  // namespace
 
+void DelimitedReader::RecordDigest::Add(std::string_view field) {
+    if (field.empty()) {
+        ++emptyAfter;
+        return;
+    }
+    constexpr std::uint64_t kPrime = 1099511628211u;
+    // The empty fields before it, then its own text's hash, each step apart.
+    for (; emptyAfter > 0; --emptyAfter) value = (value ^ 0x1F) * kPrime;
+    value = (value ^ std::hash<std::string_view>{}(field)) * kPrime;
+}
+
+void DelimitedReader::KeepDigest(std::uint64_t digest) {
+    constexpr std::size_t kFirstSlots = 1024, kMostSlots = std::size_t{1} << 19;
+    if (2 * (digestsKept_ + 1) > recordDigests_.size()) {
+        if (recordDigests_.size() >= kMostSlots) return;
+        std::vector<std::uint64_t> kept(std::max(kFirstSlots, 2 * recordDigests_.size()));
+        recordDigests_.swap(kept);
+        digestsKept_ = 0;
+        for (const std::uint64_t old : kept)
+            if (old != 0) KeepDigest(old);
+    }
+    digest = std::max<std::uint64_t>(digest, 1);
+    const std::size_t mask = recordDigests_.size() - 1;
+    for (std::size_t slot = digest & mask;; slot = (slot + 1) & mask) {
+        if (recordDigests_[slot] == digest) return;
+        if (recordDigests_[slot] == 0) {
+            recordDigests_[slot] = digest;
+            ++digestsKept_;
+            return;
+        }
+    }
+}
+
+bool DelimitedReader::Kept(std::uint64_t digest) const {
+    if (recordDigests_.empty()) return false;
+    digest = std::max<std::uint64_t>(digest, 1);
+    const std::size_t mask = recordDigests_.size() - 1;
+    for (std::size_t slot = digest & mask; recordDigests_[slot] != 0; slot = (slot + 1) & mask)
+        if (recordDigests_[slot] == digest) return true;
+    return false;
+}
+
+bool DelimitedReader::IsCopy(const Reading& reading) const { return Kept(reading.digest.value); }
+
 void DelimitedReader::Reading::Add(std::string_view field) {
+    digest.Add(field);
     const FieldLook look = LookOf(field);
     if (fields < kKeyColumns) looks[fields] = look;
     holdsText = holdsText || !look.blank;
@@ -380,13 +476,19 @@ bool DelimitedReader::MayHoldRecords(const Waiting& cell, const std::vector<KeyC
                ((width != usualWidth_ && joined == usualWidth_) || (!had(width) && had(joined)) ||
                 (had(joined) && narrower(cell.last) && std::all_of(cell.whole.begin(), cell.whole.end(), narrower)));
     }
+    // Its line breaks are of kinds no record ends in: its writer's, as Excel's LF in a file of CR LF.
+    if (recordEnds_ != 0 && (cell.breakKinds & recordEnds_) == 0) return false;
+    // In a record whose every field is quoted, records it took would have brought their quotes.
+    if (cell.quoteless) return false;
     const auto anyWholeLine = [&](auto isRecord) {
         return std::any_of(cell.whole.begin(), cell.whole.end(), isRecord);
     };
     if (identified) {
-        // Its first line and last line both records, one of them by its identifiers.
-        const Verdict first = Judge(cell.first, keys), last = Judge(cell.last, keys);
-        return anyWholeLine([&](const Reading& line) { return IsRecord(line, keys); }) ||
+        // Its first line and last line both records, one of them by its identifiers; a line that
+        // is a record of the file on one line is a copy, taken from none.
+        const Verdict first = Judge(cell.first, keys),
+                      last = IsCopy(cell.last) ? Verdict::NoRecord : Judge(cell.last, keys);
+        return anyWholeLine([&](const Reading& line) { return !IsCopy(line) && IsRecord(line, keys); }) ||
                (IsRecord(first) && IsRecord(last) && (first == Verdict::Identified || last == Verdict::Identified));
     }
     // A line inside the cell that may be a record.
@@ -419,7 +521,8 @@ std::optional<Sheet::CellOverLines> DelimitedReader::SheetCellOverLines() const 
                                 first.closedEarly,
                                 moreRecordsByLines_,
                                 first.takenKey,
-                                static_cast<int>(first.takenKeyField) + 1};
+                                static_cast<int>(first.takenKeyField) + 1,
+                                first.takenFields};
 }
 
 void DelimitedReader::NameWaiting(const Waiting& cell, const std::vector<KeyColumn>& keys) {
@@ -431,13 +534,25 @@ void DelimitedReader::NameWaiting(const Waiting& cell, const std::vector<KeyColu
             (named == SIZE_MAX || (keys[named].phone && !keys[field].phone)))
             named = field;
     if (named != SIZE_MAX) {
-        const std::string& text = cell.taken[named];
-        // As a spreadsheet shows it: ="…" is a number kept as text.
-        std::copy_if(text.begin(), text.end(), std::back_inserter(place.takenKey),
-                     [](char c) { return c != '"' && c != '=' && c != ' ' && c != '\t'; });
+        // As a spreadsheet shows them: ="…" is a number kept as text.
+        for (const std::string& text : cell.taken) {
+            place.takenFields.emplace_back();
+            std::copy_if(text.begin(), text.end(), std::back_inserter(place.takenFields.back()),
+                         [](char c) { return c != '"' && c != '=' && c != ' ' && c != '\t'; });
+        }
+        place.takenKey = place.takenFields[named];
         place.takenKeyField = named;
     }
-    Name(place, 1, cell.moreRecords);
+    Name(place, 1, MoreRecords(cell));
+}
+
+std::ptrdiff_t DelimitedReader::MoreRecords(const Waiting& cell) const {
+    // A quote opening a field is a writer's where the file's quotes are all its writer's (but for
+    // those of the cell itself).
+    const std::size_t width = cell.openedCellWidth;
+    const bool quotesOfAWriter = quotesAsCharacters_ <= (cell.loneQuote ? 1u : 0u);
+    return quotesOfAWriter && width >= 2 && width < widths_.size() && widths_[width] > 0 ? cell.moreRecordsToCell
+                                                                                         : cell.moreRecords;
 }
 
 void DelimitedReader::Decide(const Waiting& cell) {
@@ -502,7 +617,12 @@ void DelimitedReader::EndRecord(const DelimitedRecord& fields, const QuoteEnded&
         const std::size_t counted = std::min(width, options_.maxFields);
         if (widths_[counted] < UINT32_MAX) ++widths_[counted];
         if (widths_[counted] > widths_[usualWidth_]) usualWidth_ = counted;
-        if (width >= 2) profile_.Add(fields);
+        if (width >= 2) {
+            profile_.Add(fields);
+            RecordDigest digest;
+            for (const std::string& field : fields) digest.Add(field);
+            KeepDigest(digest.value);
+        }
     } else {
         for (const CellLines& cell : cellsOfRecord_) Weigh(cell, fields, everyFieldQuoted);
         cellsOfRecord_.clear();
@@ -523,13 +643,17 @@ void DelimitedReader::EndRecord(const DelimitedRecord& fields, const QuoteEnded&
 
 void DelimitedReader::Weigh(const CellLines& cell, const DelimitedRecord& fields, bool everyFieldQuoted) {
     const std::size_t width = fields.size();
-    // A line it runs over whole that holds no text is no record read as lines either.
-    const auto moreRecords = static_cast<std::ptrdiff_t>(cell.place.lastLine - cell.place.firstLine - cell.textless);
-    // A quote no writer that doubles them leaves.
-    if (cell.loneQuote) return Name(cell.place, 1, moreRecords);
     Waiting waiting;
     waiting.place = cell.place;
-    waiting.moreRecords = moreRecords;
+    waiting.moreRecords = cell.byLines.More({cell.breaks, cell.textless}, false);
+    waiting.moreRecordsToCell = cell.byLines.More({cell.breaks, cell.textless}, true);
+    waiting.loneQuote = cell.loneQuote;
+    waiting.breakKinds = cell.breakKinds;
+    waiting.quoteless =
+        everyFieldQuoted && fields[std::min(cell.place.field, width - 1)].find('"') == std::string::npos;
+    if (const auto& opened = cell.byLines.opened)
+        waiting.openedCellWidth = cell.byLines.beforeOpened + (opened->breaks == 0 ? cell.place.field : 0) + width -
+                                  std::min(cell.place.field, width - 1);
     waiting.mostOnALine = cell.mostOnALine;
     waiting.shape = {width, SIZE_MAX, 0};
     // Where every field is quoted, a line inside a cell is no record of that writer's. Elsewhere,
@@ -567,6 +691,8 @@ void DelimitedReader::Weigh(const CellLines& cell, const DelimitedRecord& fields
     // Text only in the fields around a line of only delimiters is none of that line's.
     waiting.first.holdsText = HoldsText(lines.front(), options_.delimiter);
     waiting.last.holdsText = HoldsText(lines.back(), options_.delimiter);
+    // A quote no writer that doubles them leaves.
+    if (cell.loneQuote) return NameWaiting(waiting, Keys());
     Hold(std::move(waiting));
 }
 
@@ -606,6 +732,7 @@ bool DelimitedReader::Next(DelimitedRecord& fields) {
         }
         // An unquoted field, or what an ordinary opening quote begins.
         ReadPlain(field);
+        if (!lastFieldQuoted && options_.quoted && field.find('"') != std::string::npos) ++quotesAsCharacters_;
         if (!quotedBefore && !lastFieldQuoted) quoteEnded.Note(field, fields.size());
         quotedBefore = quotedBefore || lastFieldQuoted;
         if (fields.size() < options_.maxFields) {
@@ -634,7 +761,9 @@ bool DelimitedReader::Next(DelimitedRecord& fields) {
         // A line break: CR LF, LF or CR alone (CR LF only where only it ends lines).
         const char stop = buffer_[at_++];
         next = at_;
-        if (stop == '\r' && Has(next) && buffer_[at_] == '\n') ++at_;
+        const bool crLf = stop == '\r' && Has(next) && buffer_[at_] == '\n';
+        if (crLf) ++at_;
+        recordEnds_ |= crLf ? kCrLf : stop == '\n' ? kLf : kCr;
         ++line_;
         endsAtLineBreak = true;
         break;

@@ -26,7 +26,11 @@
 // inside it holds as many delimiters as its record, or as the narrowest record on one line; or, in
 // a record whose writer did not quote every field, its lines are records as wide as most records
 // are. A line of only delimiters holds no record. A quote in it that is neither doubled nor its
-// end names it always. A cell as well-formed writers write it is not named.
+// end names it always. A cell as well-formed writers write it is not named: one whose line breaks
+// are of no kind that ends the file's records (Excel's LF in a file of CR LF), one holding no quote
+// in a record whose every field is quoted (records it took would have brought theirs), and a line
+// in it that is one of the file's records on one line (an order's line pasted into a remark) is
+// taken from none.
 //
 // A cell closed by a quote just before a line break whose next lines end in a quote read as an
 // ordinary character (and do not read as records) may be one cell that a stray quote cut in two:
@@ -84,6 +88,8 @@ public:
         // no quote closed it: the cell's own record's, the order that may be cut in two.
         std::string takenKey;
         std::size_t takenKeyField = 0;
+        // Where it names one: the first fields of that line as a spreadsheet shows them.
+        std::vector<std::string> takenFields;
     };
 
     DelimitedReader(TextSource& text, const Options& options);
@@ -106,7 +112,8 @@ public:
     std::size_t CellsOverLines() const { return cellsOverLines_; }
     // How many more records the text gives where the named cells' quotes are read as ordinary
     // characters, lines holding nothing but delimiters left out (fewer where a cell closed early is
-    // read as one with the lines after it).
+    // read as one with the lines after it): a cell's lines up to one of a later cell its closing
+    // quote ends, from a doubled quote before a delimiter where that was its end.
     std::ptrdiff_t MoreRecordsByLines() const { return moreRecordsByLines_; }
     // The first such cell as a sheet names it (Sheet::FirstCellOverLines), 1-based.
     std::optional<Sheet::CellOverLines> SheetCellOverLines() const;
@@ -153,21 +160,60 @@ private:
     std::optional<CellOverLines> firstCellOverLines_;
     std::size_t cellsOverLines_ = 0;
     std::ptrdiff_t moreRecordsByLines_ = 0;
+    // Fields holding a quote read as an ordinary character, and cells a quote that is neither
+    // doubled nor their end.
+    std::size_t quotesAsCharacters_ = 0;
+    // Line breaks by kind, as bits: those that ended records outside quoted cells.
+    enum LineBreak : std::uint8_t { kCrLf = 1, kLf = 2, kCr = 4 };
+    std::uint8_t recordEnds_ = 0;
+    // The digests of records on one line, up to a bound: a line inside a cell that is one of them
+    // is a copy (an order's line pasted into a remark), no record the cell took. Kept in open slots
+    // (0 for none), at most half of them taken.
+    std::vector<std::uint64_t> recordDigests_;
+    std::size_t digestsKept_ = 0;
+    void KeepDigest(std::uint64_t digest);
+    bool Kept(std::uint64_t digest) const;
 
+    // The records a cell's lines give where a quote of it was typed: its opening one, or one
+    // doubled or followed by spaces before a delimiter (its own end, the closing one typed), from
+    // which its line breaks count; up to a quote opening a field of its lines, where that field is
+    // a cell the closing quote ends (its record of a width records have). Lines of only delimiters
+    // give none.
+    struct RecordsByLines {
+        struct Mark {
+            std::size_t breaks = 0, textless = 0;
+        };
+        std::optional<Mark> opened, closed;
+        std::size_t beforeOpened = 0;  // fields before that quote on its line
+        void FieldOpened(const Mark& at, std::size_t fieldsBefore);
+        void ClosedBefore(const Mark& at);
+        std::ptrdiff_t More(const Mark& end, bool openedCell) const;
+    };
     // A quoted cell over lines of the record being read, and the delimiters on its lines.
     struct CellLines {
         CellOverLines place;
         std::size_t onFirstLine = 0, onLastLine = 0;
         // On the lines it runs over whole, and on any of its lines.
         std::size_t fewestOnAWholeLine = SIZE_MAX, mostOnAWholeLine = 0, mostOnALine = 0;
-        std::size_t textless = 0;  // lines it runs over whole holding nothing but delimiters
-        bool loneQuote = false;    // a quote in it neither doubled nor its end
+        std::size_t textless = 0;     // lines it runs over whole holding nothing but delimiters
+        bool loneQuote = false;       // a quote in it neither doubled nor its end
+        std::uint8_t breakKinds = 0;  // the line breaks in it (LineBreak bits)
+        // How many more records its lines give where a quote of it was typed (RecordsByLines).
+        RecordsByLines byLines;
+        std::size_t breaks = 0;
     };
     // The fields a line of text would give as a record: their number, the looks of the first of
     // them and whether any field holds text.
     static constexpr std::size_t kKeyColumns = RecordProfile::kColumns;
+    // A digest of a record's fields, its trailing empty ones left out (a writer may leave them out).
+    struct RecordDigest {
+        std::uint64_t value = 14695981039346656037u;
+        std::size_t emptyAfter = 0;  // empty fields since the last one holding anything
+        void Add(std::string_view field);
+    };
     struct Reading {
         std::size_t fields = 0;
+        RecordDigest digest;
         std::array<FieldLook, kKeyColumns> looks{};
         bool holdsText = false;
         // A cell's last line with the fields after it: the fields of the line, and how far the
@@ -186,6 +232,13 @@ private:
     struct Waiting {
         CellOverLines place;
         std::ptrdiff_t moreRecords = 0;
+        // Where a quote on its lines opens a field: the records they give up to it, and the width
+        // of the record that field makes as a cell the closing quote ends.
+        std::ptrdiff_t moreRecordsToCell = 0;
+        std::size_t openedCellWidth = 0;
+        bool loneQuote = false;
+        std::uint8_t breakKinds = 0;  // the line breaks in it (LineBreak bits)
+        bool quoteless = false;       // no quote in it, in a record whose every field is quoted
         Shape shape{};
         std::size_t mostOnALine = 0;
         Reading first, last;
@@ -226,9 +279,12 @@ private:
     Verdict Judge(const Reading& reading, const std::vector<KeyColumn>& keys) const;
     static bool IsRecord(Verdict verdict) { return verdict == Verdict::Identified || verdict == Verdict::GoodsLine; }
     bool IsRecord(const Reading& reading, const std::vector<KeyColumn>& keys) const;
+    bool IsCopy(const Reading& reading) const;
     std::size_t NarrowestWidth() const;
     bool MayBeStray(const Shape& shape) const;
     void Name(const CellOverLines& cell, std::size_t cells, std::ptrdiff_t moreRecords);
+    // The records a cell's lines give (RecordsByLines), by the widths of the records so far.
+    std::ptrdiff_t MoreRecords(const Waiting& cell) const;
     // Decides the cells still waiting, at the text's end.
     void Settle();
 

@@ -78,6 +78,8 @@ public:
         // it: of the cell's own row), and its column; empty where the file holds none.
         std::string takenKey;
         int takenKeyColumn = 0;
+        // Where it names one: the first cells of that row, as a spreadsheet shows them.
+        std::vector<std::string> takenCells;
     };
     const std::optional<CellOverLines>& FirstCellOverLines() const { return firstCellOverLines_; }
     std::size_t CellsOverLines() const { return cellsOverLines_; }

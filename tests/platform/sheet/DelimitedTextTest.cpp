@@ -408,7 +408,7 @@ TEST(DelimitedText, AStrayQuoteAtTheEndOfACellOverLinesIsAskedAbout) {
         std::map<int, std::string> others;
         bool named;
         // Records the question says the file gives with the quote read as typed: the header and
-        // twelve orders, or every line a record where the cell closes at a later one's quote.
+        // twelve orders, whichever quote closes the cell.
         std::ptrdiff_t records = 0;
         // The order named where a quote closes no cell: the one cut in two.
         std::string takenKey;
@@ -424,8 +424,22 @@ TEST(DelimitedText, AStrayQuoteAtTheEndOfACellOverLinesIsAskedAbout) {
          true,
          13,
          "T2024100005"},
-        {"a doubled closing quote before an address over lines", doubled, {}, {{9, wellFormed}}, true, 15},
-        {"a closing quote and a space before an address over lines", spaced, {}, {{9, wellFormed}}, true, 15},
+        {"a doubled closing quote before an address over lines", doubled, {}, {{9, wellFormed}}, true, 13},
+        {"a closing quote and a space before an address over lines", spaced, {}, {{9, wellFormed}}, true, 13},
+        {"a stray opening quote closed by an address over lines",
+         "\"浙江省杭州市科技园路2号",
+         {},
+         {{9, wellFormed}},
+         true,
+         13,
+         "T2024100006"},
+        {"a stray opening quote closed by an address over three lines, one of commas",
+         "\"浙江省杭州市科技园路2号",
+         {},
+         {{8, "\"浙江省杭州市\r\n,,,\r\n文三路8号\""}},
+         true,
+         13,
+         "T2024100006"},
         {"an address over lines as written", "\"浙江省杭州市\r\n科技园路2号\"", {}, {{9, wellFormed}}, false},
         {"an address over lines ending in a typed quote, doubled",
          "\"浙江省杭州市\r\n科技园路2号\"\"\"",
@@ -714,6 +728,102 @@ TEST(DelimitedText, GeneratedOrderFilesLoseNoOrderWithoutTheQuestionAndWellForme
     EXPECT_GT(trailingLeftOut, 200u);
     EXPECT_GT(continuationRows, 200u);
     EXPECT_GT(linesOfDelimiters, 100u);
+}
+
+// Exports as writers write them: Python's csv module (CR LF after records, a cell's own line
+// breaks as they are), LibreOffice (LF), Excel (CR LF, LF inside cells) and gnumeric quoting every
+// field. A remark holding a pasted line of another order of the file, an order number cell listing
+// two numbers, a remark naming an order or a number and a phone: their quoting explains the file,
+// and none is asked about. A quote typed into a remark and another a line later take an order:
+// asked, the order named and counted. A pasted line of an order the file lacks is asked about
+// where nothing but its look tells it from a taken one: its cell's line breaks end records too, and
+// its record's fields are not all quoted.
+TEST(DelimitedText, AWellFormedExportIsExplainedByItsQuoting) {
+    const struct Writer {
+        const char* name;
+        std::string recordEnd, cellBreak;
+        bool quoteEvery;
+    } writers[] = {
+        {"Python csv", "\r\n", "\n", false},
+        {"LibreOffice", "\n", "\n", false},
+        {"Excel", "\r\n", "\n", false},
+        {"gnumeric", "\n", "\n", true},
+    };
+    // Twelve orders; a cell given in `cells` by order and column. A cell opening with "\x01" is
+    // written as typed, unquoted, as a careless hand writes it.
+    const auto write = [](const Writer& writer, const std::map<std::pair<int, int>, std::string>& cells) {
+        std::string text;
+        for (int n = 0; n <= 12; ++n) {
+            const std::string i = std::to_string(n);
+            std::vector<std::string> row = {"订单号", "收件人", "电话", "地址", "品名", "数量", "备注"};
+            if (n > 0)
+                row = {"T2024100" + std::string(3 - i.size(), '0') + i,
+                       "买家" + i,
+                       "138000000" + std::string(2 - i.size(), '0') + i,
+                       "浙江省杭州市文三路" + i + "号",
+                       "书",
+                       std::to_string(1 + n % 3),
+                       n % 2 == 0 ? "送货上门" : ""};
+            for (int column = 0; column < 7; ++column) {
+                std::string value = cells.contains({n, column}) ? cells.at({n, column}) : row[column];
+                if (value.starts_with('\x01')) {
+                    text += value.substr(1);
+                } else {
+                    const bool quoted = writer.quoteEvery || value.find_first_of(",\"\n") != std::string::npos;
+                    value = generated::Replaced(generated::Replaced(value, '"', "\"\""), '\n', writer.cellBreak);
+                    text += quoted ? "\"" + value + "\"" : value;
+                }
+                text += column < 6 ? "," : writer.recordEnd;
+            }
+        }
+        return text;
+    };
+    const std::string orderNine = "T2024100009,买家9,13800000009,浙江省杭州市文三路9号,书,1,";
+    const struct {
+        const char* what;
+        std::map<std::pair<int, int>, std::string> cells;
+        // Asked where the cell's line breaks end records too; the order named and the records
+        // the question counts.
+        bool askedByLines;
+        std::string takenKey;
+        std::ptrdiff_t records = 13;
+    } cases[] = {
+        {"a remark ending in a pasted line of another order", {{{5, 6}, "请合并发货\n" + orderNine}}, false},
+        {"a remark opening with a pasted line of another order", {{{5, 6}, orderNine + "\n请合并发货"}}, false},
+        {"a pasted line of another order between two lines of a remark",
+         {{{5, 6}, "合并发货\n" + orderNine + "\n谢谢"}},
+         false},
+        {"a pasted line of an order the file lacks",
+         {{{5, 6}, "请合并发货\nT2024100099,买家99,13800000099,浙江省杭州市文三路99号,书,1,急件"}},
+         true,
+         "T2024100099",
+         14},
+        {"an order number cell listing two numbers over lines", {{{5, 0}, "T2024100005\nT2024100055"}}, false},
+        {"an order number cell listing two numbers", {{{5, 0}, "T2024100005,T2024100055"}}, false},
+        {"a remark naming another order on a line of its own", {{{5, 6}, "与下面这单合并发货\nT2024100006"}}, false},
+        {"a remark holding a number and a phone", {{{5, 6}, "合并发货\nT2024100006,13800000006"}}, false},
+        {"a quote typed into a remark and another a line later",
+         {{{5, 6}, "\x01\"急件"}, {{6, 6}, "\x01易碎\""}},
+         true,
+         "T2024100006"},
+    };
+    for (const Writer& writer : writers) {
+        for (const auto& c : cases) {
+            const std::string file = write(writer, c.cells);
+            qlk::sheet::WholeText text(file);
+            DelimitedReader reader(text, {});
+            std::size_t records = 0;
+            for (DelimitedRecord record; reader.Next(record);) ++records;
+            const bool stray = c.cells.begin()->second.starts_with('\x01');
+            const bool asked =
+                c.askedByLines && (stray || (writer.recordEnd == writer.cellBreak && !writer.quoteEvery));
+            ASSERT_EQ(reader.FirstCellOverLines().has_value(), asked) << writer.name << ": " << c.what;
+            if (!asked) continue;
+            EXPECT_EQ(reader.FirstCellOverLines()->takenKey, c.takenKey) << writer.name << ": " << c.what;
+            EXPECT_EQ(static_cast<std::ptrdiff_t>(records) + reader.MoreRecordsByLines(), c.records)
+                << writer.name << ": " << c.what;
+        }
+    }
 }
 
 }  // namespace
