@@ -10,7 +10,6 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "ImportBench.h"
 
@@ -35,13 +34,11 @@ public:
         qlktest::Execute(folder_.OrderDb(), "delete from shou");
         const auto start = Clock::now();
         Form18->SpeedButton6->Click();
-        // The last row is stored when the worker's end step runs on this thread.
-        while (Form18->ImportRunning()) {
-            TThread::CheckSynchronize();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        const auto taken = Clock::now() - start;
+        // The worker's calls to the window run here as they come, as the window's event loop
+        // takes them up at once; its end step runs after the last row is stored.
         Form18->ImportThread->WaitFor();
+        const auto taken = Clock::now() - start;
+        if (Form18->ImportRunning()) throw std::runtime_error("the import did not end its run");
         Form1->MergeThread->WaitFor();
         CheckStored();
         return taken;

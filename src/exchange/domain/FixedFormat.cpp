@@ -270,7 +270,7 @@ public:
             if (lines_ > 1 && joinable_) afterBreaks_.push_back(qlk::sheet::RecordProfile::FilledColumns(*fields));
         }
         if (!endingBreak) {
-            if (lines_ == 1 && order && fields) ordersProfile_.Add(*fields);
+            if (lines_ == 1 && order && fields) ordersProfile_.AddFilled(*fields);
             return End();
         }
         if (!joinable_) return;
@@ -447,9 +447,18 @@ bool QuotesStandAsASpreadsheetWrites(qlk::sheet::TextSource& text, TwoReadings* 
     enum class At { FieldStart, Plain, Quoted, QuoteInQuoted } at = At::FieldStart;
     bool quoted = false;
     std::string piece;
+    auto endsAField = [](char c) { return c == ',' || c == '\r' || c == '\n'; };
     while (text.Next(piece)) {
-        for (const char c : piece) {
-            const bool endsField = c == ',' || c == '\r' || c == '\n';
+        for (std::size_t i = 0; i < piece.size();) {
+            if (!readings && at != At::QuoteInQuoted) {
+                // Up to the next quote, the last character alone tells where it stands.
+                const std::size_t quote = std::min(piece.find('"', i), piece.size());
+                if (quote > i && at != At::Quoted) at = endsAField(piece[quote - 1]) ? At::FieldStart : At::Plain;
+                i = quote;
+                if (i == piece.size()) break;
+            }
+            const char c = piece[i++];
+            const bool endsField = endsAField(c);
             if (readings) {
                 // Inside a quoted field, or one of the quotes around it (a doubled quote's second
                 // stands for one).

@@ -74,15 +74,18 @@ std::string Hex(std::uint64_t value) {
 
 void AddContentCell(std::string& field, std::string_view cell, bool phone) {
     const std::size_t from = field.size();
+    // The characters kept go in runs, between those left out.
+    std::size_t keptFrom = 0;
     for (std::size_t i = 0; i < cell.size(); ++i) {
-        if (phone ? !IsDigit(cell[i]) : IsBlank(cell[i])) continue;
+        std::size_t leftOut = phone ? !IsDigit(cell[i]) : IsBlank(cell[i]);
         // The ideographic space is a blank too.
-        if (cell[i] == '\xE3' && cell.compare(i, 3, "\xE3\x80\x80") == 0) {
-            i += 2;
-            continue;
-        }
-        field += cell[i];
+        if (!leftOut && cell[i] == '\xE3' && cell.compare(i, 3, "\xE3\x80\x80") == 0) leftOut = 3;
+        if (leftOut == 0) continue;
+        field.append(cell, keptFrom, i - keptFrom);
+        i += leftOut - 1;
+        keptFrom = i + 1;
     }
+    if (keptFrom < cell.size()) field.append(cell, keptFrom);
     if (!phone && IsPlainNumber(std::string_view(field).substr(from))) ByValue(field, from);
 }
 

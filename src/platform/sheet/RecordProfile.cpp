@@ -24,11 +24,13 @@ std::uint32_t IdentifierShape(std::string_view field) {
     return digits >= kFewestDigits ? (hash | 1u) : 0;
 }
 
+bool Blank(std::string_view field) { return field.find_first_not_of(" \t") == std::string_view::npos; }
+
 FieldLook LookOf(std::string_view field) {
     FieldLook look;
     // Too long for an identifier, a phone or an amount: only whether it is blank tells.
     if (field.size() > kLongestIdentifier) {
-        look.blank = field.find_first_not_of(" \t") == std::string_view::npos;
+        look.blank = Blank(field);
         return look;
     }
     look.shape = IdentifierShape(field);
@@ -88,6 +90,14 @@ void RecordProfile::Add(const FieldLook* looks, std::size_t count) {
     }
 }
 
+void RecordProfile::AddFilled(const std::vector<std::string>& fields) {
+    for (std::size_t column = 0; column < std::min(fields.size(), kColumns); ++column) {
+        Column& held = columns_[column];
+        if (held.records < UINT32_MAX) ++held.records;
+        if (!Blank(fields[column]) && held.filled < UINT32_MAX) ++held.filled;
+    }
+}
+
 bool RecordProfile::Fits(const FieldLook& look, const Key& key) {
     if (key.shape == 0 || look.shape == 0) return false;
     if (look.shape == key.shape) return true;
@@ -133,7 +143,7 @@ bool RecordProfile::Filled(std::size_t column) const {
 std::uint16_t RecordProfile::FilledColumns(const std::vector<std::string>& fields) {
     std::uint16_t filled = 0;
     for (std::size_t column = 0; column < std::min(fields.size(), kColumns); ++column)
-        if (!LookOf(fields[column]).blank) filled |= static_cast<std::uint16_t>(1u << column);
+        if (!Blank(fields[column])) filled |= static_cast<std::uint16_t>(1u << column);
     return filled;
 }
 

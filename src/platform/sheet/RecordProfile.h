@@ -33,6 +33,8 @@ struct FieldLook {
     bool amount = false;
 };
 FieldLook LookOf(std::string_view field);
+// Whether the field holds nothing but spaces and tabs, as its look tells.
+bool Blank(std::string_view field);
 
 class RecordProfile {
 public:
@@ -58,6 +60,9 @@ public:
     // A record on one line of two fields or more.
     void Add(const std::vector<std::string>& fields);
     void Add(const FieldLook* looks, std::size_t count);
+    // A record counted only by the columns it fills: enough for Filled and UnfilledBy, which are
+    // all a profile so made answers.
+    void AddFilled(const std::vector<std::string>& fields);
     std::uint32_t Records() const { return columns_[0].records; }
     // Per column, computed from the records added so far.
     std::vector<Key> Keys() const;

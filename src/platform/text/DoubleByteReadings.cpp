@@ -1,7 +1,9 @@
 #include "platform/text/DoubleByteReadings.h"
 
 #include <algorithm>
-#include <utility>
+#include <array>
+#include <cstring>
+#include <vector>
 
 namespace qlk::text {
 
@@ -61,15 +63,64 @@ struct Rules {
     Weight (*pair)(int, int);
 };
 
-constexpr Rules kRules[] = {
-    {GbkLead, GbkTrail, GbkSingle, GbkPair},
-    {Big5Lead, Big5Trail, Big5Single, Big5Pair},
-    {SjisLead, SjisTrail, SjisSingle, SjisPair},
+// A reading as a table of steps: from the state (no lead byte waiting, or which one) and the next
+// byte, the state after it and what the byte tallies. Lead bytes whose pairs weigh alike are one
+// state, so that a table is small enough to stay at hand; the readings then go through a text side
+// by side, without a branch per byte.
+struct Step {
+    std::uint8_t next = 0;  // the state after the byte; 0: no lead byte waiting
+    std::uint8_t common = 0, rare = 0;
 };
 
-void Tally(DoubleByteReadings::Count& count, Weight weight) {
-    count.common += weight == Weight::Common;
-    count.rare += weight == Weight::Rare;
+class StepTable {
+public:
+    explicit StepTable(const Rules& rules) {
+        std::vector<std::array<Weight, 256>> pairWeights;  // of each state with a lead byte waiting
+        std::array<std::uint8_t, 256> stateOfLead{};
+        for (int lead = 0x80; lead < 256; ++lead) {
+            if (!rules.lead(lead)) continue;
+            std::array<Weight, 256> weights{};
+            for (int b = 0; b < 256; ++b) weights[b] = rules.trail(b) ? rules.pair(lead, b) : Weight::Rare;
+            auto same = std::find(pairWeights.begin(), pairWeights.end(), weights);
+            if (same == pairWeights.end()) same = pairWeights.insert(same, weights);
+            stateOfLead[lead] = static_cast<std::uint8_t>(1 + (same - pairWeights.begin()));
+        }
+        auto tally = [](Step& step, Weight weight) {
+            step.common += weight == Weight::Common;
+            step.rare += weight == Weight::Rare;
+        };
+        steps_.resize((pairWeights.size() + 1) * 256);
+        for (std::size_t state = 0; state <= pairWeights.size(); ++state)
+            for (int b = 0; b < 256; ++b) {
+                Step& step = steps_[state * 256 + b];
+                if (state > 0) {
+                    if (rules.trail(b)) {
+                        tally(step, pairWeights[state - 1][b]);
+                        continue;
+                    }
+                    // The lead byte is no pair: the byte is read again on its own.
+                    tally(step, Weight::Rare);
+                }
+                if (b < 0x80) continue;
+                if (rules.lead(b))
+                    step.next = stateOfLead[b];
+                else
+                    tally(step, rules.single(b));
+            }
+    }
+    const Step& Of(unsigned state, unsigned char b) const { return steps_[state * 256 + b]; }
+
+private:
+    std::vector<Step> steps_;
+};
+
+const StepTable& TableOf(Encoding encoding) {
+    static const StepTable tables[] = {
+        StepTable({GbkLead, GbkTrail, GbkSingle, GbkPair}),
+        StepTable({Big5Lead, Big5Trail, Big5Single, Big5Pair}),
+        StepTable({SjisLead, SjisTrail, SjisSingle, SjisPair}),
+    };
+    return tables[static_cast<int>(encoding)];
 }
 
 // A reading is taken over GBK's only on this many common characters at least, and by a margin of
@@ -88,25 +139,38 @@ void DoubleByteReadings::Add(std::string_view piece) {
     if (seen_ >= kSampleBytes) return;
     piece = piece.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), kSampleBytes - seen_)));
     seen_ += piece.size();
-    for (int r = 0; r < 3; ++r) {
-        const Rules& rules = kRules[r];
-        Reading& reading = readings_[r];
-        for (const char c : piece) {
-            const int b = static_cast<unsigned char>(c);
-            if (reading.lead >= 0) {
-                const int lead = std::exchange(reading.lead, -1);
-                if (rules.trail(b)) {
-                    Tally(reading.count, rules.pair(lead, b));
-                    continue;
-                }
-                Tally(reading.count, Weight::Rare);
+    constexpr int kReadings = 3;
+    const StepTable* tables[kReadings];
+    unsigned state[kReadings];
+    Count count[kReadings];
+    for (int r = 0; r < kReadings; ++r) {
+        tables[r] = &TableOf(static_cast<Encoding>(r));
+        state[r] = readings_[r].state;
+        count[r] = readings_[r].count;
+    }
+    const auto* at = reinterpret_cast<const unsigned char*>(piece.data());
+    const auto* const end = at + piece.size();
+    while (at < end) {
+        // Runs of ASCII outside a pair, most of an order's bytes, weigh nothing.
+        if ((state[0] | state[1] | state[2]) == 0) {
+            for (std::uint64_t word; end - at >= 8; at += 8) {
+                std::memcpy(&word, at, 8);
+                if (word & 0x8080808080808080ull) break;
             }
-            if (b < 0x80) continue;
-            if (rules.lead(b))
-                reading.lead = b;
-            else
-                Tally(reading.count, rules.single(b));
+            while (at < end && *at < 0x80) ++at;
+            if (at == end) break;
         }
+        const unsigned char b = *at++;
+        for (int r = 0; r < kReadings; ++r) {
+            const Step& step = tables[r]->Of(state[r], b);
+            state[r] = step.next;
+            count[r].common += step.common;
+            count[r].rare += step.rare;
+        }
+    }
+    for (int r = 0; r < kReadings; ++r) {
+        readings_[r].state = state[r];
+        readings_[r].count = count[r];
     }
 }
 

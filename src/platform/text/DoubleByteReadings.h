@@ -36,7 +36,7 @@ public:
 private:
     struct Reading {
         Count count;
-        int lead = -1;  // a lead byte the piece before ended with
+        unsigned state = 0;  // a lead byte the piece before ended with, as its reading's state
     };
     std::uint64_t seen_ = 0;
     Reading readings_[3];

@@ -1,6 +1,8 @@
 #include "platform/text/TextFile.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/text/Converter.h"
 #include "platform/text/Gbk.h"
@@ -120,11 +122,26 @@ void Utf8Evidence::Add(std::string_view piece) {
     cut_.clear();
     for (std::size_t i = 0; i < piece.size();) {
         if (static_cast<unsigned char>(piece[i]) < 0x80) {
+            // Most of a file's bytes are ASCII: a run of them goes eight at a time.
             inInvalid_ = false;
             ++i;
+            for (std::uint64_t word; piece.size() - i >= 8; i += 8) {
+                std::memcpy(&word, piece.data() + i, 8);
+                if (word & 0x8080808080808080ull) break;
+            }
             continue;
         }
         const std::string_view rest = piece.substr(i);
+        // Most bytes of a text in another encoding start no UTF-8 character, or one whose next byte
+        // does not go on with it: known at once.
+        const auto first = static_cast<unsigned char>(rest[0]);
+        if (first < 0xC2 || first > 0xF4 ||
+            (rest.size() >= 2 && (static_cast<unsigned char>(rest[1]) & 0xC0) != 0x80)) {
+            invalid_ += !inInvalid_;
+            inInvalid_ = true;
+            ++i;
+            continue;
+        }
         if (const std::size_t length = gbk::Utf8CharacterLength(rest); length > 0) {
             ++valid_;
             inInvalid_ = false;
@@ -371,10 +388,38 @@ void TextDecoder::EndGbkLine() {
 }
 
 void TextDecoder::DecodeGbk(std::string_view bytes, bool last, std::string& out, const Replaced& replaced) {
+    // Bytes that go on as GBK one after another, while no line's candidates are held, are taken
+    // as one stretch of the piece, not byte run by byte run.
+    std::size_t stretchFrom = 0, stretchTo = 0;
+    auto endStretch = [&] {
+        if (stretchTo > stretchFrom) AsGbk(bytes.substr(stretchFrom, stretchTo - stretchFrom));
+        stretchFrom = stretchTo = 0;
+    };
+    auto asGbk = [&](std::size_t from, std::size_t to) {
+        if (!held_.empty()) {
+            endStretch();
+            AsGbk(bytes.substr(from, to - from));
+            return;
+        }
+        if (stretchTo != from) {
+            endStretch();
+            stretchFrom = from;
+        }
+        stretchTo = to;
+    };
     for (std::size_t i = 0; i < bytes.size();) {
         if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
             std::size_t end = i;
             while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x80) ++end;
+            gbkAfterCr_ = false;
+            // A run the piece holds whole, outside a line of words: GBK unless it reads as UTF-8.
+            if (run_.empty() && !runLong_ && !lineOfWords_ && held_.empty() && end < bytes.size() &&
+                end - i <= kHeldRunBytes && ChineseUtf8Characters(bytes.substr(i, end - i)) == 0) {
+                asGbk(i, end);
+                i = end;
+                continue;
+            }
+            endStretch();
             if (!runLong_ && run_.size() + (end - i) > kHeldRunBytes) {
                 AsGbk(run_);
                 run_.clear();
@@ -384,11 +429,13 @@ void TextDecoder::DecodeGbk(std::string_view bytes, bool last, std::string& out,
                 AsGbk(bytes.substr(i, end - i));
             else
                 run_ += bytes.substr(i, end - i);
-            gbkAfterCr_ = false;
             i = end;
             continue;
         }
-        if (!run_.empty() || runLong_) EndGbkRun(out, replaced);
+        if (!run_.empty() || runLong_) {
+            endStretch();
+            EndGbkRun(out, replaced);
+        }
         std::size_t end = i;
         while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80 && bytes[end] != '\r' &&
                bytes[end] != '\n')
@@ -396,17 +443,23 @@ void TextDecoder::DecodeGbk(std::string_view bytes, bool last, std::string& out,
         if (end == i) {
             // A line's end: CR, LF, or the LF of a CR LF.
             const bool lfAfterCr = bytes[i] == '\n' && gbkAfterCr_;
-            AsGbk(bytes.substr(i, 1));
-            EndGbkLine();
+            asGbk(i, i + 1);
+            if (!held_.empty() || lineOfWords_) {
+                endStretch();
+                EndGbkLine();
+            } else {
+                candidateCharacters_ = 0;
+            }
             if (!lfAfterCr) ++gbkLineNumber_;
             gbkAfterCr_ = bytes[i] == '\r';
             ++i;
             continue;
         }
-        AsGbk(bytes.substr(i, end - i));
+        asGbk(i, end);
         gbkAfterCr_ = false;
         i = end;
     }
+    endStretch();
     if (last) {
         if (!run_.empty() || runLong_) EndGbkRun(out, replaced);
         EndGbkLine();
