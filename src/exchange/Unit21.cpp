@@ -360,6 +360,7 @@ void TForm21::Timer2Timer(TObject*) {
     wholeOrders_ = std::make_unique<qlk::exchange::WholeOrders>(SheetRow + 1, fileNumbers_, WaitingBytes);
     fileNumbers_ = {};
     try {
+        writeCache_ = std::make_unique<TADOWriteCache>(*Form1->ADOConnection2);
         writer_ = std::make_unique<qlk::exchange::OrderRowWriter>(*Form1->ADOConnection2);
         regions_ = std::make_unique<qlk::exchange::RegionTable>(*Form1->ADOConnection2);
         journal_ = std::make_unique<qlk::exchange::ImportJournal>(*Form1->ADOConnection2, Form18->Edit2->Text(),
@@ -613,6 +614,7 @@ void TForm21::EndImport(const std::string& failure) {
     journal_.reset();
     writer_.reset();
     regions_.reset();
+    writeCache_.reset();
     wholeOrders_.reset();
     storedOrders_.reset();
     orderLines_ = {};

@@ -144,7 +144,8 @@ private:
     bool mappingChosen_ = false;
     std::unique_ptr<TADOTable> table_;
     std::unique_ptr<TDataSource> source_;
-    // The running import's writer, region look-ups and settings.
+    // The running import's cache, writer, region look-ups and settings.
+    std::unique_ptr<TADOWriteCache> writeCache_;
     std::unique_ptr<qlk::exchange::OrderRowWriter> writer_;
     std::unique_ptr<qlk::exchange::RegionTable> regions_;
     std::unique_ptr<qlk::exchange::ImportJournal> journal_;

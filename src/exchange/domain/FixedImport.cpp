@@ -183,6 +183,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
     }
 
     TADOConnection connection;
+    std::optional<TADOWriteCache> writeCache;
     std::optional<OrderRowWriter> writer;
     std::optional<RegionTable> regions;
     std::optional<ImportJournal> journal;
@@ -190,6 +191,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
     try {
         connection.SetConnectionString(settings.orderFile.string());
         connection.Open();
+        writeCache.emplace(connection);
         std::optional<std::unordered_set<std::uint64_t>> held = StoredLinesToSkip(connection, file.Lines(), settings);
         if (!held) {
             outcome.declined = true;

@@ -346,6 +346,22 @@ void TADOConnection::RollbackTrans() {
     if (sqlite3_get_autocommit(db_) == 0) Execute("ROLLBACK");
 }
 
+TADOWriteCache::TADOWriteCache(TADOConnection& connection) : connection_(connection) {
+    if (Statement size(connection_.Handle(), "PRAGMA main.cache_size"); size.Step())
+        before_ = std::to_string(size.ColumnCell(0).integer);
+    connection_.Execute("PRAGMA main.cache_size=" + std::to_string(-kKibibytes));
+}
+
+TADOWriteCache::~TADOWriteCache() {
+    if (before_.empty()) return;
+    try {
+        // The pages past the cache it had are let go.
+        connection_.Execute("PRAGMA main.cache_size=" + before_);
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("the order file's cache was left large", e);
+    }
+}
+
 TADOSavepoint::TADOSavepoint(TADOConnection& connection, std::string name)
     : connection_(connection), name_(QuoteName(name)) {
     connection_.Execute("SAVEPOINT " + name_);

@@ -162,6 +162,23 @@ private:
     bool done_ = false;
 };
 
+// A page cache large enough for an import's transactions on `connection` for the life of the
+// guard, then the cache it had. A transaction that holds more pages than the cache writes them into
+// the file before its commit: it takes the file's exclusive lock early, so that other connections
+// wait to read, and syncs its journal once more.
+class TADOWriteCache {
+public:
+    static constexpr long long kKibibytes = 32 << 10;
+    explicit TADOWriteCache(TADOConnection& connection);
+    ~TADOWriteCache();
+    TADOWriteCache(const TADOWriteCache&) = delete;
+    TADOWriteCache& operator=(const TADOWriteCache&) = delete;
+
+private:
+    TADOConnection& connection_;
+    std::string before_;  // the cache_size the connection had
+};
+
 // Rolls the transaction back unless Commit was called, so an exception leaves no half change.
 class TADOTransaction {
 public:

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <exception>
@@ -639,6 +640,38 @@ TEST_F(OrderLines, RowsSteppedThroughAsideComeOneAtATimeOnTheOtherThread) {
     EXPECT_EQ(stepped()[0], "O1/7");
     connection.RollbackTrans();
     EXPECT_EQ(wait.ranOn.size(), 1u);
+}
+
+// An import's transaction keeps its rows in the cache until its commit: other connections (the
+// window's lists) read the file meanwhile instead of waiting for its lock, and after the import the
+// connection's cache is as it was.
+TEST_F(OrderLines, AnImportsTransactionLeavesTheFileReadableUntilItsCommit) {
+    connection.Open();
+    const std::string remark(2000, 'x');
+    // Some 8 MB of rows, four times SQLite's own cache.
+    auto fill = [&] {
+        connection.BeginTrans();
+        for (int i = 0; i < 4000; ++i)
+            connection.Execute("insert into shou (tid, 卖家备注) values (?, ?)",
+                               {Variant("B" + std::to_string(i)), Variant(remark)});
+    };
+    auto othersRead = [&] {
+        sqlite3* other = nullptr;
+        sqlite3_open_v2(folder.OrderDb().c_str(), &other, SQLITE_OPEN_READONLY, nullptr);
+        const int read = sqlite3_exec(other, "select count(*) from shou", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        return read == SQLITE_OK;
+    };
+    {
+        TADOWriteCache cache(connection);
+        fill();
+        EXPECT_TRUE(othersRead());
+        connection.CommitTrans();
+    }
+    EXPECT_EQ(qlktest::Query(folder.OrderDb(), "select count(*) from shou"), (qlktest::Rows{{"4004"}}));
+    fill();
+    EXPECT_FALSE(othersRead()) << "the rows spill into the file with the cache as it was";
+    connection.RollbackTrans();
 }
 
 }  // namespace
