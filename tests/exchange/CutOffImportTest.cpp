@@ -414,6 +414,10 @@ TEST_F(CutOffImport, AFullDiskAtTheLastCommitSaysWhatTheNextStartKeeps) {
         program.emplace(folder_);
         program->Start();
         Form1->CheckBox47->SetChecked(false);
+        // The window lists the shipped orders: the run's orders, as many as the machine stores before
+        // the disk fills, would be sorted in a file of their own, which the full disk refuses.
+        Form1->TabControl2->SetTabIndex(6);
+        Form1->TabControl2Change(Form1->TabControl2);
         {
             std::optional<qlktest::FileSizeLimit> full;
             auto fill = [&] { full.emplace(c.full == Full::ForEveryWrite ? 4096 : fs::file_size(folder_.OrderDb())); };

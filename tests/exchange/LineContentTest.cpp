@@ -41,4 +41,34 @@ TEST(LineContent, ACellCountsWithoutBlanksAndANumberByItsValue) {
     }
 }
 
+// A line's key is stored with its order: a file read again, by this program or an earlier one,
+// gives its lines the same keys, and a line met again in the file is the next of its like.
+TEST(LineContent, LinesOfOneContentAreCountedInFileOrder) {
+    auto line = [](int i) {
+        qlk::exchange::LineContent content;
+        content.name = "收件人" + std::to_string(i);
+        content.phones = "138" + std::to_string(10000000 + i);
+        content.goods = "商品";
+        return content;
+    };
+    qlk::exchange::ContentKeys keys;
+    const std::uint64_t first = keys.Next(line(1)), other = keys.Next(line(2)), again = keys.Next(line(1));
+    EXPECT_EQ(first, 0xab6d06890b8a10f3u) << std::hex << first;
+    EXPECT_EQ(other, 0xbd08c5f0578f0d52u) << std::hex << other;
+    EXPECT_EQ(again, 0x8c723f80009ac6d2u) << std::hex << again;
+    // Many contents, each met three times, the second and third far from the first.
+    constexpr int kLines = 100000;
+    qlk::exchange::ContentKeys many, alone;
+    std::vector<std::uint64_t> firsts;
+    for (int i = 0; i < kLines; ++i) firsts.push_back(many.Next(line(i)));
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < kLines; i += 997) {
+            qlk::exchange::ContentKeys fresh;
+            fresh.Next(line(i));
+            if (round == 1) fresh.Next(line(i));
+            ASSERT_EQ(many.Next(line(i)), fresh.Next(line(i))) << i;
+        }
+    for (int i = 0; i < kLines; i += 997) ASSERT_EQ(firsts[i], alone.Next(line(i))) << i;
+}
+
 }  // namespace

@@ -70,6 +70,11 @@ std::string Hex(std::uint64_t value) {
     return text;
 }
 
+// The first slot of `content` in a table of `slots`, a power of two.
+std::size_t SlotOf(std::uint64_t content, std::size_t slots) {
+    return static_cast<std::size_t>((content * 0x9e3779b97f4a7c15ull) >> 32) & (slots - 1);
+}
+
 }  // namespace
 
 void AddContentCell(std::string& field, std::string_view cell, bool phone) {
@@ -104,7 +109,23 @@ std::uint64_t ContentKeys::Next(const LineContent& line) {
                                       .Add(line.goods)
                                       .Add(QuantityOf(line))
                                       .Value();
-    const std::uint32_t place = met_[content]++;
+    if (2 * (metContents_ + 1) > met_.size()) {
+        std::vector<Met> grown(std::max<std::size_t>(1024, 2 * met_.size()));
+        for (const Met& met : met_)
+            if (met.count > 0) {
+                std::size_t slot = SlotOf(met.content, grown.size());
+                while (grown[slot].count > 0) slot = (slot + 1) & (grown.size() - 1);
+                grown[slot] = met;
+            }
+        met_.swap(grown);
+    }
+    std::size_t slot = SlotOf(content, met_.size());
+    while (met_[slot].count > 0 && met_[slot].content != content) slot = (slot + 1) & (met_.size() - 1);
+    if (met_[slot].count == 0) {
+        met_[slot].content = content;
+        ++metContents_;
+    }
+    const std::uint32_t place = met_[slot].count++;
     const std::uint64_t key = Digest().Word(content).Word(place).Value();
     return key == 0 ? 1 : key;
 }

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace qlk::exchange {
 
@@ -36,8 +36,14 @@ public:
     std::uint64_t Next(const LineContent& line);
 
 private:
-    // Lines met so far, by their content without their place.
-    std::unordered_map<std::uint64_t, std::uint32_t> met_;
+    // Lines met so far, by their content without their place: open slots, a power of two of them,
+    // at most half in use; a slot that counts none is free.
+    struct Met {
+        std::uint64_t content = 0;
+        std::uint32_t count = 0;
+    };
+    std::vector<Met> met_;
+    std::size_t metContents_ = 0;
 };
 
 }  // namespace qlk::exchange

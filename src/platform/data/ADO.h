@@ -168,7 +168,7 @@ private:
 // wait to read, and syncs its journal once more.
 class TADOWriteCache {
 public:
-    static constexpr long long kKibibytes = 32 << 10;
+    static constexpr long long kKibibytes = 16 << 10;
     explicit TADOWriteCache(TADOConnection& connection);
     ~TADOWriteCache();
     TADOWriteCache(const TADOWriteCache&) = delete;

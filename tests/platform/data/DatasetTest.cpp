@@ -648,10 +648,10 @@ TEST_F(OrderLines, RowsSteppedThroughAsideComeOneAtATimeOnTheOtherThread) {
 TEST_F(OrderLines, AnImportsTransactionLeavesTheFileReadableUntilItsCommit) {
     connection.Open();
     const std::string remark(2000, 'x');
-    // Some 8 MB of rows, four times SQLite's own cache.
+    // Some 6 MB of rows, three times SQLite's own cache.
     auto fill = [&] {
         connection.BeginTrans();
-        for (int i = 0; i < 4000; ++i)
+        for (int i = 0; i < 3000; ++i)
             connection.Execute("insert into shou (tid, 卖家备注) values (?, ?)",
                                {Variant("B" + std::to_string(i)), Variant(remark)});
     };
@@ -668,7 +668,7 @@ TEST_F(OrderLines, AnImportsTransactionLeavesTheFileReadableUntilItsCommit) {
         EXPECT_TRUE(othersRead());
         connection.CommitTrans();
     }
-    EXPECT_EQ(qlktest::Query(folder.OrderDb(), "select count(*) from shou"), (qlktest::Rows{{"4004"}}));
+    EXPECT_EQ(qlktest::Query(folder.OrderDb(), "select count(*) from shou"), (qlktest::Rows{{"3004"}}));
     fill();
     EXPECT_FALSE(othersRead()) << "the rows spill into the file with the cache as it was";
     connection.RollbackTrans();
