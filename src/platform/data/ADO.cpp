@@ -348,15 +348,15 @@ void TADOConnection::RollbackTrans() {
 
 TADOWriteCache::TADOWriteCache(TADOConnection& connection) : connection_(connection) {
     if (Statement size(connection_.Handle(), "PRAGMA main.cache_size"); size.Step())
-        before_ = std::to_string(size.ColumnCell(0).integer);
+        before_ = size.ColumnCell(0).integer;
     connection_.Execute("PRAGMA main.cache_size=" + std::to_string(-kKibibytes));
 }
 
 TADOWriteCache::~TADOWriteCache() {
-    if (before_.empty()) return;
+    if (!before_) return;
     try {
         // The pages past the cache it had are let go.
-        connection_.Execute("PRAGMA main.cache_size=" + before_);
+        connection_.Execute("PRAGMA main.cache_size=" + std::to_string(*before_));
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("the order file's cache was left large", e);
     }

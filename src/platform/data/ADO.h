@@ -176,7 +176,7 @@ public:
 
 private:
     TADOConnection& connection_;
-    std::string before_;  // the cache_size the connection had
+    std::optional<long long> before_;  // the cache_size the connection had
 };
 
 // Rolls the transaction back unless Commit was called, so an exception leaves no half change.

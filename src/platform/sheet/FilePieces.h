@@ -2,10 +2,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/sheet/SheetReader.h"
+#include "platform/text/PackageManifest.h"
 
 namespace qlk::sheet {
 
@@ -62,8 +63,7 @@ private:
     std::ifstream in_;
     std::uint64_t size_ = 0, read_ = 0;
     void Digest(const char* bytes, std::size_t size);
-    struct Sha256;
-    std::unique_ptr<Sha256, void (*)(Sha256*)> digest_{nullptr, nullptr};
+    std::optional<qlk::secure::Sha256> digest_;
     std::uint64_t digested_ = 0;  // the bytes from the file's start the digest holds
 };
 

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <vector>
+
+#include "platform/text/Gbk.h"
 
 namespace qlk::text {
 
@@ -148,19 +149,13 @@ void DoubleByteReadings::Add(std::string_view piece) {
         state[r] = readings_[r].state;
         count[r] = readings_[r].count;
     }
-    const auto* at = reinterpret_cast<const unsigned char*>(piece.data());
-    const auto* const end = at + piece.size();
-    while (at < end) {
-        // Runs of ASCII outside a pair, most of an order's bytes, weigh nothing.
+    for (std::size_t at = 0; at < piece.size();) {
+        // Runs of ASCII outside a pair weigh nothing.
         if ((state[0] | state[1] | state[2]) == 0) {
-            for (std::uint64_t word; end - at >= 8; at += 8) {
-                std::memcpy(&word, at, 8);
-                if (word & 0x8080808080808080ull) break;
-            }
-            while (at < end && *at < 0x80) ++at;
-            if (at == end) break;
+            at = gbk::AsciiRunEnd(piece, at);
+            if (at == piece.size()) break;
         }
-        const unsigned char b = *at++;
+        const auto b = static_cast<unsigned char>(piece[at++]);
         for (int r = 0; r < kReadings; ++r) {
             const Step& step = tables[r]->Of(state[r], b);
             state[r] = step.next;

@@ -2,6 +2,8 @@
 // GBK at the program's edges, and the byte rules of texts counted in GBK bytes.
 // A "GBK text" below is a std::string holding GBK bytes; everything else is UTF-8.
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,16 @@ std::size_t AppendUtf8(std::string_view gbk, std::string& out, bool last, const 
 bool IsValidUtf8(std::string_view text);
 // The length of the longest start of `text` that is valid UTF-8.
 std::size_t ValidUtf8Prefix(std::string_view text);
+// Where the run of ASCII bytes of `text` from `from` on ends: most of an order file's bytes go
+// eight at a time.
+inline std::size_t AsciiRunEnd(std::string_view text, std::size_t from) {
+    for (std::uint64_t word; text.size() - from >= 8; from += 8) {
+        std::memcpy(&word, text.data() + from, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
+    while (from < text.size() && static_cast<unsigned char>(text[from]) < 0x80) ++from;
+    return from;
+}
 // The length of the valid UTF-8 character `text` begins with; 0 when it begins with none.
 std::size_t Utf8CharacterLength(std::string_view text);
 // Whether `text` is the start of a UTF-8 character longer than it: a lead byte and continuation

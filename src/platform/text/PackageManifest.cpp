@@ -1,9 +1,9 @@
 #include "platform/text/PackageManifest.h"
 
-#include <QByteArray>
-#include <QCryptographicHash>
+#include <openssl/evp.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace qlk::secure {
 
@@ -39,10 +39,39 @@ std::optional<PackageManifest> ParseManifest(std::string_view text) {
 }
 
 std::string Sha256Hex(std::string_view bytes) {
-    return QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                                    QCryptographicHash::Sha256)
-        .toHex()
-        .toStdString();
+    Sha256 digest;
+    digest.Add(bytes);
+    return digest.Hex();
+}
+
+Sha256::Sha256() : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+    if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("cannot start a SHA-256 digest");
+}
+
+void Sha256::Add(std::string_view bytes) {
+    if (!bytes.empty() && EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) != 1)
+        throw std::runtime_error("cannot add to a SHA-256 digest");
+}
+
+const std::string& Sha256::Hex() {
+    if (!hex_.empty()) return hex_;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_DigestFinal_ex(context_.get(), digest, &size) != 1) throw std::runtime_error("cannot end a SHA-256 digest");
+    hex_ = HexOf(digest, size);
+    return hex_;
+}
+
+std::string HexOf(const unsigned char* bytes, std::size_t count) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(count * 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 0xF];
+    }
+    return out;
 }
 
 }  // namespace qlk::secure

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/text/PackageManifest.h"
+
 namespace qlk::secure {
 
 namespace {
@@ -25,17 +27,6 @@ constexpr int kLeastIterations = 1000;
 constexpr int kMostIterations = 1000000;
 constexpr std::size_t kLeastSaltBytes = 8, kMostSaltBytes = 64;
 constexpr std::size_t kLeastHashBytes = 16, kMostHashBytes = 64;
-
-std::string Hex(const unsigned char* bytes, std::size_t count) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(count * 2);
-    for (std::size_t i = 0; i < count; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 0xF];
-    }
-    return out;
-}
 
 bool FromHex(std::string_view hex, std::vector<unsigned char>& out) {
     if (hex.size() % 2 != 0) return false;
@@ -101,8 +92,8 @@ std::string HashPassword(std::string_view password) {
     RandomBytes(salt.data(), kSaltBytes);
     const int iterations = PasswordHashRounds();
     const std::vector<unsigned char> hash = Derive(password, salt, iterations, kHashBytes);
-    return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + Hex(salt.data(), salt.size()) + "$" +
-           Hex(hash.data(), hash.size());
+    return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + HexOf(salt.data(), salt.size()) + "$" +
+           HexOf(hash.data(), hash.size());
 }
 
 bool IsPasswordHash(std::string_view stored) { return HasScheme(stored); }

@@ -1,8 +1,6 @@
 #include "platform/text/TextFile.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 #include "platform/text/Converter.h"
 #include "platform/text/Gbk.h"
@@ -122,13 +120,8 @@ void Utf8Evidence::Add(std::string_view piece) {
     cut_.clear();
     for (std::size_t i = 0; i < piece.size();) {
         if (static_cast<unsigned char>(piece[i]) < 0x80) {
-            // Most of a file's bytes are ASCII: a run of them goes eight at a time.
             inInvalid_ = false;
-            ++i;
-            for (std::uint64_t word; piece.size() - i >= 8; i += 8) {
-                std::memcpy(&word, piece.data() + i, 8);
-                if (word & 0x8080808080808080ull) break;
-            }
+            i = gbk::AsciiRunEnd(piece, i);
             continue;
         }
         const std::string_view rest = piece.substr(i);
@@ -412,9 +405,9 @@ void TextDecoder::DecodeGbk(std::string_view bytes, bool last, std::string& out,
             std::size_t end = i;
             while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x80) ++end;
             gbkAfterCr_ = false;
-            // A run the piece holds whole, outside a line of words: GBK unless it reads as UTF-8.
-            if (run_.empty() && !runLong_ && !lineOfWords_ && held_.empty() && end < bytes.size() &&
-                end - i <= kHeldRunBytes && ChineseUtf8Characters(bytes.substr(i, end - i)) == 0) {
+            // A run the piece holds whole: GBK unless it reads as UTF-8.
+            if (run_.empty() && !runLong_ && end < bytes.size() && end - i <= kHeldRunBytes &&
+                ChineseUtf8Characters(bytes.substr(i, end - i)) == 0) {
                 asGbk(i, end);
                 i = end;
                 continue;
@@ -444,12 +437,7 @@ void TextDecoder::DecodeGbk(std::string_view bytes, bool last, std::string& out,
             // A line's end: CR, LF, or the LF of a CR LF.
             const bool lfAfterCr = bytes[i] == '\n' && gbkAfterCr_;
             asGbk(i, i + 1);
-            if (!held_.empty() || lineOfWords_) {
-                endStretch();
-                EndGbkLine();
-            } else {
-                candidateCharacters_ = 0;
-            }
+            EndGbkLine();
             if (!lfAfterCr) ++gbkLineNumber_;
             gbkAfterCr_ = bytes[i] == '\r';
             ++i;
