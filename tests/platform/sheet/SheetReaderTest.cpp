@@ -824,6 +824,9 @@ TEST_F(SheetReader, AFileIsKnownByTheBytesItsReaderRead) {
         (kFixtures / "early-dates.xlsx").string(),
         (kFixtures / "orders.xls").string(),
     };
+    // The standard's own examples: the digests earlier runs stored know their files by them.
+    EXPECT_EQ(qlk::secure::Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(qlk::secure::Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         EXPECT_EQ(OpenSheet(file).FileDigest(), qlk::secure::Sha256Hex(contentOf(file)));
