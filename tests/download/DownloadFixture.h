@@ -75,6 +75,8 @@ protected:
     }
     void WaitForRun() {
         if (TThread* run = Form1->Download.DownloadThread) run->WaitFor();
+        // A merge the run asked for while it still held the orders starts from the window's queue.
+        TThread::CheckSynchronize();
         while (Form1->MergeThread && !Form1->MergeThread->Finished()) Form1->MergeThread->WaitFor();
     }
 
