@@ -1,6 +1,7 @@
 // 发货: the ship button, the ship dialog's confirm and the two runs it starts. A tick writes what
 // the reply accepted in one transaction; a failed or refused tick writes nothing, so its orders
 // stay ticked for the next try.
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -117,6 +118,8 @@ void TForm11::SpeedButton5Click(TObject*) {
     Ship.RefundTids.clear();
     Ship.PartlyShippedTids.clear();
     Ship.UnsentList.clear();
+    Ship.ShippedOrders.clear();
+    Ship.ShippedSeen.clear();
     Ship.Mode = ComboBox1->ItemIndex();
     Ship.CourierWarned = false;
     Ship.Unshipped.clear();
@@ -269,7 +272,12 @@ bool TForm11::SendBatch(ShipBatch& batch) {
                 qlk::download::UnsavedShipMessage(qlk::download::MarkedOrders(accepted), qlk::os::IsDiskFull(e)));
         return false;
     }
+    for (const std::string& order : qlk::download::MarkedOrders(accepted)) NoteShipped(order);
     return true;
+}
+
+void TForm11::NoteShipped(const std::string& orderNo) {
+    if (Ship.ShippedSeen.insert(orderNo).second) Ship.ShippedOrders.push_back(orderNo);
 }
 
 void TForm11::FinishMakerRun() {
@@ -279,7 +287,7 @@ void TForm11::FinishMakerRun() {
     ReopenGrid();
     Form14->Hide();
     ShowMessage(qlk::download::ShipRunMessage(Ship.Mode, Ship.UnsentList, QuotedList(Ship.RefundTids),
-                                              QuotedList(Ship.PartlyShippedTids)));
+                                              QuotedList(Ship.PartlyShippedTids), Ship.ShippedOrders));
     Close();
 }
 
@@ -301,7 +309,7 @@ void TForm11::Timer2Timer(TObject*) {
         Form14->Hide();
         ReopenGrid();
         ShowMessage(qlk::download::PddShipRunMessage(Ship.ShipTotal, Ship.Unshipped, QuotedList(Ship.RefundTids),
-                                                     QuotedList(Ship.PartlyShippedTids)));
+                                                     QuotedList(Ship.PartlyShippedTids), Ship.ShippedOrders));
     }
 }
 
@@ -331,6 +339,7 @@ bool TForm11::UploadPddOrder(std::size_t first) {
     }
     Ship.ShipWaybill = qlk::download::FirstWaybill(head.waybills);
     Ship.LabelMarked.clear();
+    Ship.LabelShipped.clear();
     using qlk::contents::OrderShipping;
     for (const qlk::download::PddShipment& shipment : qlk::download::PddShipments(Ship.Rows, first)) {
         if (shipment.shipping == OrderShipping::Withhold) {
@@ -364,7 +373,7 @@ std::string TForm11::PddRefusalReason(const ShipRow& head) {
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("Pinduoduo ship run: the templates that ship through the platform", e);
     }
-    return qlk::download::PddShipRefusal(reply);
+    return qlk::download::PddShipRefusal(reply, Ship.ShipWaybill, Ship.LabelShipped);
 }
 
 bool TForm11::MarkPddShipped(const qlk::download::PddShipment& shipment) {
@@ -376,6 +385,7 @@ bool TForm11::MarkPddShipped(const qlk::download::PddShipment& shipment) {
         return false;
     }
     Ship.LabelMarked.insert(shipment.ids.begin(), shipment.ids.end());
+    NoteShipped(shipment.orderNo);
     return true;
 }
 
@@ -409,7 +419,24 @@ bool TForm11::UploadPddShipment(const ShipRow& head, const qlk::download::PddShi
         Ship.Unshipped.push_back({shipment.orderNo, reason});
         return true;
     }
+    // Shipped before: by this label, or by another part of the order with another number, which
+    // the platform keeps; this parcel then never reached it.
+    if (qlk::download::PddShippedBefore(Ship.ShipItems)) {
+        std::string held;
+        try {
+            held = qlk::download::ShippedElsewhereWith(*Form1->ADOConnection2, shipment.orderNo, head.tid);
+        } catch (const std::exception& e) {
+            qlk::os::LogSwallowed("Pinduoduo ship run: the number another part of the order left with", e);
+        }
+        const std::string refusal = qlk::download::PddHeldNumberRefusal(Ship.ShipItems, held, Ship.ShipWaybill);
+        if (!refusal.empty()) {
+            qlk::os::Log("Pinduoduo ship of order " + shipment.orderNo + " refused: another number holds it");
+            Ship.Unshipped.push_back({shipment.orderNo, refusal});
+            return true;
+        }
+    }
     ++Ship.ShipTotal;
+    Ship.LabelShipped.push_back(shipment.orderNo);
     Form14->Progress("已提交订单数量：" + std::to_string(Ship.ShipTotal));
     if (shipment.partly) Ship.PartlyShippedTids += shipment.orderNo + ",";
     return MarkPddShipped(shipment);

@@ -20,9 +20,11 @@ struct ShipRunState {
     int ShipTotal = 0;      // orders taken since confirm
     std::string ShipItems;  // the sn text of the tick, then the reply
     std::string ShipWaybill, ShipCompany;
-    std::string RefundTids;         // each followed by ","
-    std::string PartlyShippedTids;  // shipped without their refunded lines, each followed by ","
-    std::string UnsentList;         // each followed by ","
+    std::string RefundTids;                  // each followed by ","
+    std::string PartlyShippedTids;           // shipped without their refunded lines, each followed by ","
+    std::string UnsentList;                  // each followed by ","
+    std::vector<std::string> ShippedOrders;  // the platform orders marked shipped, each once
+    std::set<std::string> ShippedSeen;
     std::string ShipEndpoint;
     int Mode = 0;  // 发货方式 at confirm
     // Pinduoduo walk
@@ -31,6 +33,7 @@ struct ShipRunState {
     bool CourierWarned = false;
     std::vector<qlk::download::Unshipped> Unshipped;  // orders the walk could not ship, with why
     std::set<long long> LabelMarked;                  // rows of the order in hand marked shipped
+    std::vector<std::string> LabelShipped;            // its platform orders the platform took in this walk
     // The orders to ship, whole, as the order file held them at confirm, and where the run stands.
     std::vector<qlk::download::ShipRow> Rows;
     std::size_t Position = 0;
@@ -73,6 +76,7 @@ private:
     std::string PddRefusalReason(const qlk::download::ShipRow& head);
     // Marks the rows of an order the walk shipped; false ends the run (its message shown).
     bool MarkPddShipped(const qlk::download::PddShipment& shipment);
+    void NoteShipped(const std::string& orderNo);
     void ReturnToConfirmShop();
     void ReopenGrid();
 };

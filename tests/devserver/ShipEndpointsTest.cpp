@@ -42,6 +42,7 @@ TEST_F(ShipEndpoints, TheMakersEndpointsRefuseOtherShopsOrdersReusedNumbersAndUn
     EXPECT_EQ(Ship("send", "YTO,W1," + a + ",;YTO,W1," + b + ",;YTO,W2,NOT-OURS,;"), b + ",NOT-OURS#ok")
         << "another buyer's order takes no number an order went with";
     EXPECT_EQ(Ship("send", "YTO,W1," + a + ",;"), "") << "the same order again with its number";
+    EXPECT_EQ(Ship("sendon", "YTO,W5," + a + ",;"), a + "#ok") << "a shipped parcel keeps its number";
     EXPECT_EQ(Ship("sendonca", "YTO,," + c + ",;YTO,," + a + ",;"), c + "#ok");
     EXPECT_EQ(Ship("consign", "YTO,W1," + b + ",;"), "") << "the number is free after the cancel";
     EXPECT_EQ(Ship("dum", "YTO,," + c + ",;"), "");
@@ -60,6 +61,8 @@ TEST_F(ShipEndpoints, TheMakersEndpointsRefuseOtherShopsOrdersReusedNumbersAndUn
     EXPECT_THROW(Ship("send", "YTO,W9," + c + ",;"), std::exception);
     Control("fault=none");
     EXPECT_EQ(Ship("send", "YTO,W9," + c + ",;"), "");
+    EXPECT_EQ(Ship("send", "YTO,W8," + c + ",;"), c + "#ok");
+    EXPECT_EQ(Ship("consign", "YTO,W8," + c + ",;"), "") << "重新发货 changes the number";
 }
 
 // The router ships an order of the shop once; one number ships several orders to one recipient,

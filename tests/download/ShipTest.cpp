@@ -22,6 +22,7 @@
 #include "download/domain/OrderRows.h"
 #include "download/domain/PddOrders.h"
 #include "download/domain/Shipping.h"
+#include "entry/domain/ManualOrder.h"
 #include "orders/domain/OrderTable.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/IniFiles.h"
@@ -236,8 +237,8 @@ TEST_F(Ship, AnOrderShipsTheLinesItsRefundsDoNotHoldBackAndSaysSo) {
     EXPECT_EQ(Bodies("send.jsp"),
               (std::vector<std::string>{"sess=token-A&sn=YTO,YT1,R1,;YTO,YT2,S1,;YTO,YT2,S1,;YTO,YT4,X1,;"}));
     EXPECT_EQ(Dialogs().MessageTexts(),
-              (std::vector<std::string>{
-                  "以下订单：'U1','Y1'为退款中订单，未发货！以下订单中的退款商品未发货，其余商品已发货：'R1'"}));
+              (std::vector<std::string>{"以下订单：'U1','Y1'为退款中订单，未发货！其余订单已发货：'R1','S1','X1'。"
+                                        "以下订单中的退款商品未发货，其余商品已发货：'R1'"}));
     auto shipped = [this](const char* oid) {
         return qlktest::Query(folder_.OrderDb(), "select 已发货 from shou where oid=?", {oid}).at(0).at(0);
     };
@@ -279,7 +280,8 @@ TEST_F(Ship, TheDialogNamesTheOrderUnderTheCursorAndTheTickedOrdersItLeaves) {
     EXPECT_EQ(Dialogs().MessageTexts().back(), "要发货的订单已改变，请核对后再按确定！");
     EXPECT_TRUE(Bodies("send.jsp").empty());
     EXPECT_EQ(Form11->Label3->Caption(),
-              "当前列表中没有勾选的订单，将发货光标所在的订单：U2；勾选的订单T1、T2不在当前列表中，这次不发货");
+              "当前列表中没有勾选的订单，将发货光标所在的订单：U2、M1；勾选的订单T1、T2不在当前列表中，这次不发货")
+        << "every order on its label";
     Dialogs().AnswerMessage();
     ShipOrders();
     EXPECT_EQ(Bodies("send.jsp"), (std::vector<std::string>{"sess=token-A&sn=YTO,N4,U2,;YTO,N4,M1,;"}));
@@ -758,6 +760,27 @@ protected:
                                                                                   {"详细地址", "文三路1号"},
                                                                                   {"品名", "马克杯"}}));
     }
+    // 自动合并订单, to its end.
+    void MergeByHand() {
+        Form1->N27Click(nullptr);
+        ASSERT_NE(Form1->MergeThread, nullptr);
+        Form1->MergeThread->WaitFor();
+        qlktest::RunEventsUntil([] { return Form1->MergeThread->Finished(); });
+    }
+    // The program on the sandbox Pinduoduo shop, its router the stand-in's.
+    void StartAtTheStandIn() {
+        SetShop("拼多多店", std::string("sess='") + qlksandbox::kPddToken + "'");
+        SetServerClock(static_cast<long long>(::time(nullptr)));
+        Start("拼多多店");
+        Form1->Link.PddGatewayUrl = standIn_.Origin() + "/api/router";
+    }
+    // The label's number on the order `tid`'s head, as the number run writes it, and the order ticked.
+    void Number(const std::string& tid, const std::string& waybill) {
+        qlktest::Query(folder_.OrderDb(), "update shou set outb=2 where tid=?", {tid});
+        qlktest::Query(folder_.OrderDb(),
+                       "update shou set 快递单号=?, cpcode='115', 快递='中通快递标准模板', gid=1 where tid=? and gid<2",
+                       {waybill, tid});
+    }
     // The merge pass as a download runs it after its orders are written.
     void MergeAsTheDownloadDoes() {
         qlktest::MergeAsTheDownloadDoes(folder_.OrderDb(), qlksandbox::FormatTime(::time(nullptr) - 5 * 24 * 3600));
@@ -804,6 +827,66 @@ TEST_F(PddShipAtTheStandIn, AnOrderOnATemplatePinduoduoDoesNotShipWithNamesTheTe
     EXPECT_TRUE(ShippedAtTheStandIn().empty());
 }
 
+// Two buyers' orders the seller merged by hand, one recipient typed for both: the platform takes
+// the label's number for the first and refuses it for the other buyer. The end says why and what
+// the seller can do, and the refused order stays unshipped.
+TEST_F(PddShipAtTheStandIn, TwoBuyersMergedByHandShipOneAndSayWhyTheOtherCannot) {
+    const std::vector<qlksandbox::MergedPair> pairs =
+        qlksandbox::MergedPairs(qlksandbox::Shops()[1].user, qlksandbox::ReadRegions(qlktest::DataDir()));
+    ASSERT_GE(pairs.size(), 2u);
+    DownloadPdd(pairs[0].head, {"保温壶"});
+    DownloadPdd(pairs[1].head, {"杯套"});
+    StartAtTheStandIn();
+    MergeByHand();
+    const Rows heads = qlktest::Query(folder_.OrderDb(), "select tid from shou where gid<2");
+    ASSERT_EQ(heads.size(), 1u) << "one order";
+    Number(heads[0][0], "ZT100200");
+    List();
+    Dialogs().AnswerMessage();
+    ShipOrders();
+
+    const std::map<std::string, std::string> shipped = ShippedAtTheStandIn();
+    ASSERT_EQ(shipped.size(), 1u);
+    const std::string first = shipped.begin()->first;
+    const std::string second = first == pairs[0].head ? pairs[1].head : pairs[0].head;
+    EXPECT_EQ(Dialogs().MessageTexts().back(),
+              "已发货1个订单，1个订单发货失败：\n订单号" + second +
+                  "：拼多多回复“运单号已被使用”：快递单号ZT100200已随同一快递单上的订单" + first +
+                  "发货，拼多多上这些订单的收件人不是同一人，一个快递单号只能发给一个收件人。"
+                  "请把这个订单从合并的订单中拆分出来，另取快递单号打印后再发货");
+    EXPECT_EQ(Row(first, "已发货") + " " + Row(second, "已发货,sendtime is null"), "1 0|1");
+}
+
+// Both parts of a split order shipped, each with its own label: the platform keeps the first
+// part's number and refuses the order again. The second part stays unshipped and the end says
+// which number the platform holds; shipping both again says the same.
+TEST_F(PddShipAtTheStandIn, ASplitOrdersSecondParcelStaysUnshippedWhileThePlatformHoldsTheFirstNumber) {
+    const std::string orderNo =
+        qlksandbox::MergedPairs(qlksandbox::Shops()[1].user, qlksandbox::ReadRegions(qlktest::DataDir())).at(0).head;
+    DownloadPdd(orderNo, {"保温壶"});
+    qlktest::Query(folder_.OrderDb(), "update shou set 数量=2 where 订单号=?", {orderNo});
+    StartAtTheStandIn();
+    const long long rowId = std::stoll(Row(orderNo, "id"));
+    ASSERT_TRUE(qlk::entry::SplitByQuantity(*Form1->ADOConnection2, rowId, 1));
+    Number(orderNo + "0", "ZT100201");
+    Number(orderNo + "1", "ZT100202");
+    const std::string message =
+        "已发货1个订单，1个订单发货失败：\n订单号" + orderNo +
+        "：拼多多回复“订单已发货”：这个订单已用快递单号ZT100201发货，拼多多不再接受另一个快递单号"
+        "ZT100202，这个包裹仍为未发货，买家查不到它的物流；如需让买家查到，请到拼多多商家后台处理";
+    for (const char* round : {"shipped", "shipped again"}) {
+        SCOPED_TRACE(round);
+        List();
+        Dialogs().AnswerMessage();
+        ShipOrders();
+        EXPECT_EQ(Dialogs().MessageTexts().back(), message);
+        EXPECT_EQ(ShippedAtTheStandIn(), (std::map<std::string, std::string>{{orderNo, "ZT100201"}}));
+        const Rows parts = qlktest::Query(folder_.OrderDb(), "select tid,已发货,gid from shou order by id");
+        EXPECT_EQ(parts, (Rows{{orderNo + "0", "1", "0"}, {orderNo + "1", "0", "1"}}));
+        qlktest::Query(folder_.OrderDb(), "update shou set gid=1");
+    }
+}
+
 class MergedPddShip : public PddShipAtTheStandIn,
                       public ::testing::WithParamInterface<std::tuple<MergedPddCase, Reached>> {};
 
@@ -840,12 +923,7 @@ TEST_P(MergedPddShip, TheLabelShipsAsItsParcelHoldsAgainstTheStandIn) {
     SetShop("拼多多店", std::string("sess='") + qlksandbox::kPddToken + "'");
     SetServerClock(static_cast<long long>(::time(nullptr)));
     Start("拼多多店");
-    if (shape.merged == Merged::ByHand) {
-        Form1->N27Click(nullptr);
-        ASSERT_NE(Form1->MergeThread, nullptr);
-        Form1->MergeThread->WaitFor();
-        qlktest::RunEventsUntil([] { return Form1->MergeThread->Finished(); });
-    }
+    if (shape.merged == Merged::ByHand) MergeByHand();
     ASSERT_EQ(Stored("count(distinct tid)"), (Rows{{"1"}})) << "one order";
     ASSERT_EQ(qlktest::Query(folder_.OrderDb(), "select count(*) from shou where gid<2"), (Rows{{"1"}}));
     // The number run writes the label's number and courier on the order's head alone; the archive
@@ -855,8 +933,9 @@ TEST_P(MergedPddShip, TheLabelShipsAsItsParcelHoldsAgainstTheStandIn) {
                      "update shou set 快递单号='ZT100200', cpcode='115', 快递='中通快递标准模板' where gid<2");
     const Rows before = Stored("id,已发货,sendtime,gid,outb");
     Form1->Link.PddGatewayUrl = standIn_.Origin() + "/api/router";
-    const std::string message =
-        withheld.empty() ? "发货成功！" : "以下订单：'" + *withheld.begin() + "'为退款中订单，未发货！";
+    const std::string message = withheld.empty() ? "发货成功！"
+                                                 : "以下订单：'" + *withheld.begin() +
+                                                       "'为退款中订单，未发货！其余订单已发货：'" + pair->head + "'。";
 
     for (const char* round : {"shipped", "shipped again after a restore"}) {
         SCOPED_TRACE(round);
@@ -1034,6 +1113,52 @@ TEST(ShipReplies, RefusalsAndRefusedOrdersAreReadAsTheServerWritesThem) {
         {"<html>502</html>", true, false},
     };
     for (const auto& r : refusals) EXPECT_EQ(PddCourierRefused(r.reply, r.pinduoduoCourier), r.courier) << r.reply;
+}
+
+// A number refused as used after another order of the label went with it reached another buyer;
+// without such an order it is the general refusal. An order the platform holds as shipped counts
+// as shipped unless another part of it left with another number.
+TEST(ShipReplies, APinduoduoRefusalSaysWhatTheLabelsOtherOrdersTellOfIt) {
+    using namespace qlk::download;
+    const std::string used = R"({"error_response":{"error_msg":"运单号已被使用"}})";
+    const std::string general =
+        "拼多多回复“运单号已被使用”，请确认是否与已揽收单号重复或关联店铺是否已超期需重新获取授权";
+    EXPECT_EQ(PddShipRefusal(used), general);
+    EXPECT_EQ(PddShipRefusal(used, "ZT1", {}), general);
+    EXPECT_EQ(PddShipRefusal(used, "ZT1", {"A1", "A2"}),
+              "拼多多回复“运单号已被使用”：快递单号ZT1已随同一快递单上的订单A1、A2发货，拼多多上这些订单的收件人不是"
+              "同一人，一个快递单号只能发给一个收件人。请把这个订单从合并的订单中拆分出来，另取快递单号打印后再发货");
+    EXPECT_EQ(PddShipRefusal(R"({"error_response":{"error_msg":"订单状态不可发货"}})", "ZT1", {"A1"}),
+              "拼多多回复“订单状态不可发货”，请确认是否与已揽收单号重复或关联店铺是否已超期需重新获取授权");
+
+    const std::string shipped = R"({"error_response":{"error_msg":"订单已发货"}})";
+    EXPECT_TRUE(PddShippedBefore(shipped));
+    EXPECT_FALSE(PddShippedBefore(R"({"logistics_online_send_response":{"is_success":true}})"));
+    EXPECT_FALSE(PddShippedBefore(used));
+    EXPECT_EQ(PddHeldNumberRefusal(shipped, "", "ZT2"), "") << "none held elsewhere";
+    EXPECT_EQ(PddHeldNumberRefusal(shipped, "ZT2", "ZT2"), "") << "this label's number";
+    EXPECT_EQ(PddHeldNumberRefusal(shipped, "ZT1", "ZT2"),
+              "拼多多回复“订单已发货”：这个订单已用快递单号ZT1发货，拼多多不再接受另一个快递单号ZT2，这个包裹仍为未"
+              "发货，买家查不到它的物流；如需让买家查到，请到拼多多商家后台处理");
+}
+
+TEST(ShipMessages, TheDialogAndARefundNoticeNameTheOrdersThatShip) {
+    using namespace qlk::download;
+    ShipTarget target;
+    target.cursorOrders = {"A1", "B1", "C1"};
+    EXPECT_EQ(ShipTargetText(target), "当前列表中没有勾选的订单，将发货光标所在的订单：A1、B1、C1");
+    target.cursorOrders = {"A1", "B1", "C1", "D1", "E1", "F1"};
+    EXPECT_EQ(ShipTargetText(target), "当前列表中没有勾选的订单，将发货光标所在的订单：A1、B1、C1、D1、E1等6个订单");
+
+    EXPECT_EQ(RefundNotice("'R1'", "", {}), "以下订单：'R1'为退款中订单，未发货！");
+    EXPECT_EQ(RefundNotice("'R1'", "", {"A1", "B1"}),
+              "以下订单：'R1'为退款中订单，未发货！其余订单已发货：'A1','B1'。");
+    EXPECT_EQ(RefundNotice("", "'P1'", {"A1"}), "以下订单中的退款商品未发货，其余商品已发货：'P1'");
+    EXPECT_EQ(PddShipRunMessage(2, {}, "'R1'", "", {"A1", "B1"}),
+              "以下订单：'R1'为退款中订单，未发货！其余订单已发货：'A1','B1'。");
+    EXPECT_EQ(PddShipRunMessage(1, {{"C1", "原因"}}, "'R1'", "", {"A1"}),
+              "已发货1个订单，1个订单发货失败：\n订单号C1：原因\n以下订单：'R1'为退款中订单，未发货！");
+    EXPECT_EQ(ShipRunMessage(0, "", "'R1'", "", {"A1"}), "以下订单：'R1'为退款中订单，未发货！其余订单已发货：'A1'。");
 }
 
 }  // namespace

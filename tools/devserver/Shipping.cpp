@@ -1,11 +1,11 @@
 // Shipments reported to the sandbox platforms. The maker's ship endpoints take "sess" and an sn
 // text of items "<company>,<waybill>,<order>,[<sub-order>,];" and answer the order numbers they
 // refuse, joined by "," and followed by three characters, or nothing when all were taken: an
-// order not of the token's shop, a waybill number another recipient's order shipped with, a cancel
-// of an order never shipped. The router's pdd.logistics.online.send ships one order of the shop.
-// As the platforms do, one number ships several orders of one shop to one recipient in one parcel
-// (合并发货). The control path makes both refuse the authorisation or named orders, stall past the
-// read time-out or drop.
+// order not of the token's shop, a waybill number another recipient's order shipped with, an order
+// shipped with another number (but by 重新发货), a cancel of an order never shipped. The router's
+// pdd.logistics.online.send ships one order of the shop. As the platforms do, one number ships several orders of one
+// shop to one recipient in one parcel (合并发货). The control path makes both refuse the authorisation or named orders,
+// stall past the read time-out or drop.
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -82,7 +82,11 @@ Reply MakerShip(const Config& config, const Request& request, const std::string&
         if (taken && endpoint == "sendonca") {
             taken = state.shipped.erase(order) > 0;
         } else if (taken && endpoint != "sendone" && endpoint != "dum") {
-            taken = WaybillFree(state, order, waybill, known->second);
+            // A parcel shipped keeps its number: only 重新发货 changes it.
+            const auto before = state.shipped.find(order);
+            const bool heldElse = before != state.shipped.end() && !before->second.waybill.empty() &&
+                                  before->second.waybill != waybill && endpoint != "consign";
+            taken = !heldElse && WaybillFree(state, order, waybill, known->second);
             if (taken) state.shipped[order] = {waybill, known->second};
         } else if (taken && endpoint == "dum") {
             state.shipped.emplace(order, ShipState::Shipped{"", known->second});

@@ -97,8 +97,16 @@ ShipTarget ReadShipTarget(TADOConnection& orders, TDataSet& list, std::size_t cu
     list.SetRecNo(recNo);
     target.tickedOrders = static_cast<int>(ticked.size());
     if (ticked.empty())
-        if (const std::optional<OrderRow> head = qlk::contents::ReadLabelRow(orders, cursorId, {"订单号"}))
-            target.cursorOrder = head->Text("订单号");
+        if (const std::optional<OrderRow> head = qlk::contents::ReadLabelRow(orders, cursorId, {"订单号", "tid"})) {
+            // Every platform order on the label leaves with it.
+            std::vector<qlk::contents::ShipLine> lines;
+            if (!Trim(head->Text("tid")).empty())
+                for (const OrderRow& row : qlk::contents::ReadOrderRows(orders, head->Text("tid"), {"订单号"}))
+                    lines.push_back({row.Text("订单号"), {}, {}});
+            if (lines.empty()) lines.push_back({head->Text("订单号"), {}, {}});
+            for (const qlk::contents::PlatformOrder& order : qlk::contents::PlatformOrdersOf(lines))
+                target.cursorOrders.push_back(order.orderNo);
+        }
     std::set<std::string> elsewhere;
     TADOQuery query(orders);
     query.SetSQL("select id,tid,订单号 from shou where gid=1 order by id");
@@ -135,6 +143,20 @@ std::vector<std::string> PddTemplatesOfCourier(TADOConnection& orders, const std
     std::vector<std::string> names;
     for (query.First(); !query.Eof(); query.Next()) names.push_back(query.Fields()->Fields(0)->AsString());
     return names;
+}
+
+std::string ShippedElsewhereWith(TADOConnection& orders, const std::string& orderNo, const std::string& tid) {
+    TADOQuery query(orders);
+    query.SetSQL(SqlFragment("select id from shou where 订单号=? and tid<>? and 已发货<>0 order by id",
+                             {Variant(orderNo), Variant(tid)}));
+    query.Open();
+    for (query.First(); !query.Eof(); query.Next()) {
+        const std::optional<OrderRow> label =
+            qlk::contents::ReadLabelRow(orders, query.Fields()->Fields(0)->AsLargeInt(), {"快递单号"});
+        const std::string number = label ? FirstWaybill(Trim(label->Text("快递单号"))) : std::string();
+        if (!number.empty()) return number;
+    }
+    return {};
 }
 
 void WriteShipped(TADOConnection& orders, const std::vector<RowWrite>& writes, const std::string& now) {

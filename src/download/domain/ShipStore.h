@@ -35,6 +35,10 @@ bool IsPddCourierCode(TADOConnection& orders, const std::string& code);
 // The shown Pinduoduo templates of the courier of template `name`, in the strip's order.
 std::vector<std::string> PddTemplatesOfCourier(TADOConnection& orders, const std::string& name);
 
+// The number the platform order `orderNo` left with on a label other than order `tid`'s (a part
+// split off it): the first number of the label of a shipped row of it; empty when none left.
+std::string ShippedElsewhereWith(TADOConnection& orders, const std::string& orderNo, const std::string& tid);
+
 // Writes the rows a request left shipped or unticked, all or none; a shipped row is stamped `now`.
 void WriteShipped(TADOConnection& orders, const std::vector<RowWrite>& writes, const std::string& now);
 

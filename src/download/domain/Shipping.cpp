@@ -141,17 +141,30 @@ void OrderItems(BatchBuilder& builder, const std::vector<ShipRow>& rows, const O
 
 const ShipMode& ShipModeAt(int index) { return kModes.at(static_cast<std::size_t>(index)); }
 
+namespace {
+
+// The first `named` of `total` orders, each framed by `quote`, and how many there are when more.
+std::string NamedOrders(const std::vector<std::string>& orders, std::size_t total, const char* separator,
+                        const std::string& quote = {}, std::size_t named = kNamedElsewhere) {
+    std::string text;
+    for (std::size_t i = 0; i < orders.size() && i < named; ++i)
+        text += (i == 0 ? "" : separator) + quote + orders[i] + quote;
+    if (total > std::min(orders.size(), named)) text += "等" + std::to_string(total) + "个订单";
+    return text;
+}
+
+}  // namespace
+
 std::string ShipTargetText(const ShipTarget& target) {
     std::string text =
         target.tickedOrders > 0 ? "将发货当前列表中勾选的" + std::to_string(target.tickedOrders) + "个订单"
-        : target.cursorOrder.empty() ? std::string("当前列表中没有订单")
-                                     : "当前列表中没有勾选的订单，将发货光标所在的订单：" + target.cursorOrder;
+        : target.cursorOrders.empty() ? std::string("当前列表中没有订单")
+                                      : "当前列表中没有勾选的订单，将发货光标所在的订单：" +
+                                            NamedOrders(target.cursorOrders, target.cursorOrders.size(), "、");
     if (target.tickedElsewhere == 0) return text;
-    std::string named;
-    for (const std::string& orderNo : target.namedElsewhere) named += (named.empty() ? "" : "、") + orderNo;
-    if (target.tickedElsewhere > static_cast<int>(target.namedElsewhere.size()))
-        named += "等" + std::to_string(target.tickedElsewhere) + "个订单";
-    return text + "；勾选的订单" + named + "不在当前列表中，这次不发货";
+    return text + "；勾选的订单" +
+           NamedOrders(target.namedElsewhere, static_cast<std::size_t>(target.tickedElsewhere), "、") +
+           "不在当前列表中，这次不发货";
 }
 
 std::string FirstWaybill(const std::string& waybills) { return waybills.substr(0, waybills.find(' ')); }
@@ -277,7 +290,7 @@ std::vector<RowWrite> AcceptedWrites(const ShipBatch& batch, const ShipReply& re
 }
 
 std::string ShipRunMessage(int mode, const std::string& unsentList, const std::string& refundList,
-                           const std::string& partlyShippedList) {
+                           const std::string& partlyShippedList, const std::vector<std::string>& shipped) {
     const char* const advice = "发货失败！请确认是否已录入快递单号、是否与快递已揽收单号重复或关联店铺是否已获取授权";
     if (!unsentList.empty()) {
         if (mode == kOnlineCancel) return "对未发货或已揽收的订单无法取消！";
@@ -285,14 +298,18 @@ std::string ShipRunMessage(int mode, const std::string& unsentList, const std::s
                                               [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
         return characters <= 30 ? "订单号：" + unsentList + advice : std::string("多个订单") + advice;
     }
-    if (!refundList.empty()) return RefundNotice(refundList, partlyShippedList);
+    if (!refundList.empty()) return RefundNotice(refundList, partlyShippedList, shipped);
     return mode == kOnlineCancel ? "已取消！" : "发货成功！" + RefundNotice({}, partlyShippedList);
 }
 
-std::string RefundNotice(const std::string& refundList, const std::string& partlyShippedList) {
+std::string RefundNotice(const std::string& refundList, const std::string& partlyShippedList,
+                         const std::vector<std::string>& shipped) {
     const std::string partly =
         partlyShippedList.empty() ? "" : "以下订单中的退款商品未发货，其余商品已发货：" + partlyShippedList;
-    return (refundList.empty() ? "" : "以下订单：" + refundList + "为退款中订单，未发货！") + partly;
+    if (refundList.empty()) return partly;
+    const std::string others =
+        shipped.empty() ? "" : "其余订单已发货：" + NamedOrders(shipped, shipped.size(), ",", "'") + "。";
+    return "以下订单：" + refundList + "为退款中订单，未发货！" + others + partly;
 }
 
 std::string UnsavedShipMessage(const std::vector<std::string>& shippedOrders, bool diskFull) {
@@ -349,10 +366,37 @@ std::string PddRefusalWords(const std::string& reply) {
     return said;
 }
 
-std::string PddShipRefusal(const std::string& reply) {
+bool PddShippedBefore(const std::string& reply) {
+    return reply.find("error_response") != std::string::npos && PddShipAccepted(reply);
+}
+
+namespace {
+
+std::string Said(const std::string& words) { return words.empty() ? "" : "拼多多回复“" + words + "”："; }
+
+}  // namespace
+
+std::string PddShipRefusal(const std::string& reply, const std::string& waybill,
+                           const std::vector<std::string>& shippedWithIt) {
     const char* const advice = "请确认是否与已揽收单号重复或关联店铺是否已超期需重新获取授权";
     const std::string said = PddRefusalWords(reply);
+    // The number went out with another order of the label just now: the platform holds that order
+    // for another buyer, and one number reaches one recipient only.
+    const bool numberUsed = said.find("单号") != std::string::npos && said.find("使用") != std::string::npos;
+    if (numberUsed && !shippedWithIt.empty()) {
+        std::string named;
+        for (const std::string& orderNo : shippedWithIt) named += (named.empty() ? "" : "、") + orderNo;
+        return Said(said) + "快递单号" + waybill + "已随同一快递单上的订单" + named +
+               "发货，拼多多上这些订单的收件人不是同一人，一个快递单号只能发给一个收件人。"
+               "请把这个订单从合并的订单中拆分出来，另取快递单号打印后再发货";
+    }
     return said.empty() ? advice : "拼多多回复“" + said + "”，" + advice;
+}
+
+std::string PddHeldNumberRefusal(const std::string& reply, const std::string& held, const std::string& waybill) {
+    if (held.empty() || held == waybill) return {};
+    return Said(PddRefusalWords(reply)) + "这个订单已用快递单号" + held + "发货，拼多多不再接受另一个快递单号" +
+           waybill + "，这个包裹仍为未发货，买家查不到它的物流；如需让买家查到，请到拼多多商家后台处理";
 }
 
 bool PddCourierRefused(const std::string& reply, bool pinduoduoCourier) {
@@ -386,8 +430,9 @@ std::string NamedUnshipped(const std::vector<Unshipped>& unshipped) {
 }  // namespace
 
 std::string PddShipRunMessage(int shipped, const std::vector<Unshipped>& unshipped, const std::string& refundList,
-                              const std::string& partlyShippedList) {
-    const std::string refunds = RefundNotice(refundList, partlyShippedList);
+                              const std::string& partlyShippedList, const std::vector<std::string>& shippedOrders) {
+    const std::string refunds =
+        RefundNotice(refundList, partlyShippedList, unshipped.empty() ? shippedOrders : std::vector<std::string>{});
     if (unshipped.empty()) return refundList.empty() ? "发货成功！" + refunds : refunds;
     return "已发货" + std::to_string(shipped) + "个订单，" + NamedUnshipped(unshipped) +
            (refunds.empty() ? "" : "\n" + refunds);

@@ -77,7 +77,7 @@ struct ShipBatch {
 // list shows, or with none the order under the cursor; ticked orders of other lists stay.
 struct ShipTarget {
     int tickedOrders = 0;
-    std::string cursorOrder;  // 订单号 of the head of the order under the cursor
+    std::vector<std::string> cursorOrders;  // the platform orders on the label under the cursor, its head's first
     int tickedElsewhere = 0;
     std::vector<std::string> namedElsewhere;  // 订单号 of the first of them
 };
@@ -123,13 +123,15 @@ ShipReply ReadShipReply(const std::string& reply, const std::set<std::string>& s
 // withheld refunds are unticked and keep their ship state.
 std::vector<RowWrite> AcceptedWrites(const ShipBatch& batch, const ShipReply& reply);
 
-// The message that ends a run over the maker's server.
+// The message that ends a run over the maker's server; `shipped` as RefundNotice takes it.
 std::string ShipRunMessage(int mode, const std::string& unsentList, const std::string& refundList,
-                           const std::string& partlyShippedList = {});
+                           const std::string& partlyShippedList = {}, const std::vector<std::string>& shipped = {});
 
-// What a run's end says of the orders withheld for their refunds and of those shipped without
-// their refunded lines (quoted lists, either empty).
-std::string RefundNotice(const std::string& refundList, const std::string& partlyShippedList);
+// What a run's end says of the orders withheld for their refunds, of the orders that shipped
+// meanwhile (`shipped`, each once) and of those shipped without their refunded lines (quoted
+// lists, either empty).
+std::string RefundNotice(const std::string& refundList, const std::string& partlyShippedList,
+                         const std::vector<std::string>& shipped = {});
 
 // The message of a run whose orders the platform took but whose marks the order file could not
 // store: the orders shipped yet still shown unshipped, and the full disk when that was why.
@@ -142,9 +144,18 @@ std::vector<std::string> MarkedOrders(const std::vector<RowWrite>& writes);
 // The reply of pdd.logistics.online.send: shipped, also when the platform says the order was
 // shipped, signed for or imported before.
 bool PddShipAccepted(const std::string& reply);
+// Whether the platform answered that it holds the order as shipped already (已发货, 已签收,
+// 重复导入): it took it before, with a number of its own.
+bool PddShippedBefore(const std::string& reply);
 // Why the platform did not take an order, for the seller: the reply's own words when it gives
-// some, then what to check.
-std::string PddShipRefusal(const std::string& reply);
+// some, then what to check. `shippedWithIt`: the label's other orders the platform took with the
+// same number `waybill` (a number refused as used then went to another recipient through them).
+std::string PddShipRefusal(const std::string& reply, const std::string& waybill = {},
+                           const std::vector<std::string>& shippedWithIt = {});
+// Why an order the platform holds as shipped stays unshipped on this label: another part of it
+// left with `held`, the platform keeps that number and takes no second one (`waybill`). Empty when
+// the label may count as shipped: none held elsewhere, or the same number.
+std::string PddHeldNumberRefusal(const std::string& reply, const std::string& held, const std::string& waybill);
 // The platform's own words in a refusal, cut to a line; empty when it gives none.
 std::string PddRefusalWords(const std::string& reply);
 // Whether a refusal is of the courier the request named: the platform's words name the logistics
@@ -159,9 +170,10 @@ struct Unshipped {
     std::string orderNo, reason;
 };
 inline constexpr const char* kPddNoNumber = "尚未获取快递单号，请先获取快递单号！";
-// `refundList` and `partlyShippedList` as the maker road's message names them.
+// `refundList`, `partlyShippedList` and `shippedOrders` as the maker road's message names them.
 std::string PddShipRunMessage(int shipped, const std::vector<Unshipped>& unshipped, const std::string& refundList = {},
-                              const std::string& partlyShippedList = {});
+                              const std::string& partlyShippedList = {},
+                              const std::vector<std::string>& shippedOrders = {});
 // The message of a walk a failed request stopped at order `stoppedAt`: what went before it too.
 std::string PddShipStoppedMessage(int shipped, const std::vector<Unshipped>& unshipped, const std::string& stoppedAt);
 // The tracking number sent for `logisticsId`: logistics id 344 takes it without its last four.
