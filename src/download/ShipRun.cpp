@@ -3,6 +3,7 @@
 // stay ticked for the next try.
 #include <algorithm>
 #include <exception>
+#include <set>
 #include <string>
 
 #include "core/OrderJobs.h"
@@ -102,9 +103,12 @@ void TForm11::SpeedButton5Click(TObject*) {
     Form1->SetPrinterA();
     // Every order goes whole, as the order file holds it, whatever lines of it the list shows.
     qlk::download::OrdersToShip toShip;
+    TDataSet& shops = *Form1->ADOQuerya;
+    Ship.ConfirmShop = ShopColumn(shops, "用户名");
     try {
         toShip = qlk::download::ReadOrdersToShip(*Form1->ADOConnection2, *Form1->ADOQuery1,
                                                  static_cast<std::size_t>(std::max(Ship.ShipGridRow, 1) - 1));
+        Ship.Shops = qlk::download::ReadShipShops(*Form1->ADOConnection2, Ship.ConfirmShop);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("ship run: reading the orders", e);
         Form14->Hide();
@@ -123,16 +127,19 @@ void TForm11::SpeedButton5Click(TObject*) {
     Ship.Mode = ComboBox1->ItemIndex();
     Ship.CourierWarned = false;
     Ship.Unshipped.clear();
+    Ship.PddWalk = false;
+    Ship.LabelAt = Ship.Rows.size();
     Hide();
     Form1->ShipSyncPending = 1;
-    TDataSet& shops = *Form1->ADOQuerya;
-    Ship.ConfirmShop = ShopColumn(shops, "用户名");
     const std::string type = ShopColumn(shops, "type");
     if (Ship.Rows.empty() || Ship.Mode < 0) {
         Form14->Hide();
     } else if (type == "TB" || type == "TM" || type == "OTHERS" || type.empty()) {
+        // Its labels' Pinduoduo orders go through the router, whose stamps take the program's formats.
+        qlk::core::SetProgramDateFormats();
         Timer1->SetEnabled(true);
     } else if (type == "PIN_DUO_DUO") {
+        Ship.PddWalk = true;
         qlk::core::SetProgramDateFormats();
         Ship.ShipRowDue = true;
         Timer2->SetEnabled(true);
@@ -177,8 +184,9 @@ void TForm11::Timer1Timer(TObject*) {
     };
     ShipBatch batch;
     try {
-        batch = Ship.ShipTicked ? PlanTickedBatch(Ship.Rows, Ship.Position, Ship.Mode, courierCode, distributor)
-                                : PlanSingleOrder(Ship.Rows, Ship.Position, Ship.Mode, courierCode, distributor);
+        batch = Ship.ShipTicked
+                    ? PlanTickedBatch(Ship.Rows, Ship.Position, Ship.Mode, courierCode, distributor, Ship.Shops)
+                    : PlanSingleOrder(Ship.Rows, Ship.Position, Ship.Mode, courierCode, distributor, Ship.Shops);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("ship run: template look-up", e);
         StopRun(Timer1, "发货失败！读取快递模板时出错，请稍后再试。");
@@ -207,6 +215,8 @@ void TForm11::Timer1Timer(TObject*) {
     for (const std::string& tid : batch.refundTids) Ship.RefundTids += tid + ",";
     for (const std::string& tid : batch.partlyShippedTids) Ship.PartlyShippedTids += tid + ",";
     if (!SendBatch(batch)) return;
+    for (const qlk::download::ShipElsewhere& order : batch.elsewhere)
+        if (!ShipElsewhere(order)) return;
     if (batch.more) {
         Timer1->SetEnabled(true);
         return;
@@ -214,7 +224,61 @@ void TForm11::Timer1Timer(TObject*) {
     FinishMakerRun();
 }
 
-bool TForm11::SendBatch(ShipBatch& batch) {
+bool TForm11::ShipElsewhere(const qlk::download::ShipElsewhere& order) {
+    if (order.road == qlk::download::ShipRoad::Maker) return SendMakerOrder(order);
+    const ShipRow& head = Ship.Rows[order.first];
+    Ship.ShipWaybill = qlk::download::FirstWaybill(head.waybills);
+    if (Ship.LabelAt != order.first) {
+        Ship.LabelAt = order.first;
+        Ship.LabelShipped.clear();
+        Ship.LabelCourierRead = false;
+    }
+    for (const qlk::download::PddShipment& shipment : qlk::download::PddShipments(Ship.Rows, order.first, Ship.Shops))
+        if (shipment.orderNo == order.orderNo && shipment.road == qlk::download::ShipRoad::Pinduoduo)
+            return PddLabelCourier(head) && UploadPddShipment(head, shipment);
+    return true;
+}
+
+bool TForm11::SendMakerOrder(const qlk::download::ShipElsewhere& order) {
+    // Inside the Pinduoduo walk an order the maker's server refuses is named with why, as the
+    // walk names its own.
+    const bool walk = Ship.PddWalk;
+    const std::string distributor = Deploy().Value("ship", "distributor");
+    ShipBatch batch;
+    try {
+        batch = qlk::download::PlanPlatformOrder(
+            Ship.Rows, order, Ship.Mode,
+            [](const std::string& courier) {
+                return qlk::download::TemplateWpid(*Form1->ADOConnection2, SqlFragment("name=?", {Variant(courier)}));
+            },
+            distributor);
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("ship run: template look-up", e);
+        StopRun(walk ? Timer2 : Timer1, "发货失败！读取快递模板时出错，请稍后再试。");
+        return false;
+    }
+    std::set<std::string> refused;
+    for (const std::string& tid : batch.unsentTids) refused.insert(tid);
+    if (batch.missingNumber || (batch.items.empty() && refused.empty())) refused.insert(order.orderNo);
+    if (batch.items.empty()) batch.writes.clear();
+    if (!batch.items.empty() && !SendBatch(batch, &refused)) return false;
+    if (!refused.empty()) {
+        const std::string reason = batch.missingNumber ? qlk::download::kPddNoNumber : qlk::download::kMakerShipAdvice;
+        if (walk)
+            Ship.Unshipped.push_back({order.orderNo, reason});
+        else
+            Ship.UnsentList += order.orderNo + ",";
+        return true;
+    }
+    if (walk) {
+        ++Ship.ShipTotal;
+        for (const qlk::download::RowWrite& write : batch.writes)
+            if (write.mark) Ship.LabelMarked.insert(write.id);
+    }
+    return true;
+}
+
+bool TForm11::SendBatch(ShipBatch& batch, std::set<std::string>* refusedOrders) {
     TDataSet& shops = *Form1->ADOQuerya;
     // The request goes with the token of its orders' shop.
     const std::string shop = batch.shop.empty() ? Ship.ConfirmShop : batch.shop;
@@ -262,7 +326,11 @@ bool TForm11::SendBatch(ShipBatch& batch) {
         StopRun(Timer1, qlk::download::ShipRunMessage(Ship.Mode, Ship.UnsentList, {}));
         return false;
     }
-    for (const std::string& tid : read.refusedTids) Ship.UnsentList += tid + ",";
+    for (const std::string& tid : read.refusedTids)
+        if (refusedOrders)
+            refusedOrders->insert(tid);
+        else
+            Ship.UnsentList += tid + ",";
     const std::vector<qlk::download::RowWrite> accepted = AcceptedWrites(batch, read);
     try {
         qlk::download::WriteShipped(*Form1->ADOConnection2, accepted, ServerNowText());
@@ -286,8 +354,10 @@ void TForm11::FinishMakerRun() {
     ReturnToConfirmShop();
     ReopenGrid();
     Form14->Hide();
-    ShowMessage(qlk::download::ShipRunMessage(Ship.Mode, Ship.UnsentList, QuotedList(Ship.RefundTids),
-                                              QuotedList(Ship.PartlyShippedTids), Ship.ShippedOrders));
+    ShowMessage(qlk::download::WithRouterRefusals(
+        qlk::download::ShipRunMessage(Ship.Mode, Ship.UnsentList, QuotedList(Ship.RefundTids),
+                                      QuotedList(Ship.PartlyShippedTids), Ship.ShippedOrders),
+        Ship.Unshipped));
     Close();
 }
 
@@ -313,18 +383,15 @@ void TForm11::Timer2Timer(TObject*) {
     }
 }
 
-bool TForm11::UploadPddOrder(std::size_t first) {
-    // The label's courier and number are on its order's head; every platform order whose goods
-    // leave on it is reported with them.
-    const ShipRow& head = Ship.Rows[first];
-    TDataSet& shops = *Form1->ADOQuerya;
+bool TForm11::PddLabelCourier(const ShipRow& head) {
+    if (Ship.LabelCourierRead) return true;
     Ship.ShipCompany = head.cpcode;
     // Template names are matched on their first 8 bytes, as the platform's courier names run long.
     const SqlFragment named = SqlStartsWith("name", qlk::text::CutToBytes(head.courier, 8));
     try {
         if (Ship.ShipCompany.empty()) {
             Ship.ShipCompany = qlk::download::TemplateWpid(*Form1->ADOConnection2, named);
-        } else if (ShopColumn(shops, "type") == "PIN_DUO_DUO" && qlk::download::IsLetterCourierCode(Ship.ShipCompany)) {
+        } else if (qlk::download::IsLetterCourierCode(Ship.ShipCompany)) {
             if (Ship.ShipTotal == 0 && !Ship.CourierWarned) {
                 Ship.CourierWarned = true;
                 ShowMessage("菜鸟等非拼多多电子面单通过接口发货会有限制，如不能正常发货请到拼多多商家后台发货！");
@@ -337,18 +404,31 @@ bool TForm11::UploadPddOrder(std::size_t first) {
         StopRun(Timer2, "发货失败！读取快递模板时出错，请稍后再试。");
         return false;
     }
+    Ship.LabelCourierRead = true;
+    return true;
+}
+
+bool TForm11::UploadPddOrder(std::size_t first) {
+    // The label's courier and number are on its order's head; every platform order whose goods
+    // leave on it is reported with them, each through its own shop and platform.
+    const ShipRow& head = Ship.Rows[first];
     Ship.ShipWaybill = qlk::download::FirstWaybill(head.waybills);
     Ship.LabelMarked.clear();
+    Ship.LabelAt = first;
     Ship.LabelShipped.clear();
+    Ship.LabelCourierRead = false;
     using qlk::contents::OrderShipping;
-    for (const qlk::download::PddShipment& shipment : qlk::download::PddShipments(Ship.Rows, first)) {
+    using qlk::download::ShipRoad;
+    for (const qlk::download::PddShipment& shipment : qlk::download::PddShipments(Ship.Rows, first, Ship.Shops)) {
         if (shipment.shipping == OrderShipping::Withhold) {
             Ship.RefundTids += shipment.orderNo + ",";
         } else if (shipment.shipping == OrderShipping::PassOver) {
             // An order of no platform leaves with the label and is marked as such, never reported.
             if (!Ship.ShipWaybill.empty() && !MarkPddShipped(shipment)) return false;
-        } else if (!UploadPddShipment(head, shipment)) {
-            return false;
+        } else if (shipment.road == ShipRoad::Maker) {
+            if (!SendMakerOrder({first, shipment.orderNo, shipment.shop, shipment.road})) return false;
+        } else if (shipment.road == ShipRoad::Pinduoduo) {
+            if (!PddLabelCourier(head) || !UploadPddShipment(head, shipment)) return false;
         }
     }
     // The label left though its head's own order stays for its refund: it is no longer ticked.
@@ -397,7 +477,7 @@ bool TForm11::UploadPddShipment(const ShipRow& head, const qlk::download::PddShi
         Ship.Unshipped.push_back({shipment.orderNo, qlk::download::kPddNoNumber});
         return true;
     }
-    const std::string shop = head.shop.empty() ? Ship.ConfirmShop : head.shop;
+    const std::string shop = shipment.shop.empty() ? Ship.ConfirmShop : shipment.shop;
     if (!shop.empty() && shop != ShopColumn(shops, "用户名") && shops.Active())
         shops.Locate("用户名", Variant(shop), Form1->LocateOpts);
     Form1->Link.PddAccessToken = ShopColumn(shops, "sess");

@@ -34,6 +34,10 @@ struct ShipRunState {
     std::vector<qlk::download::Unshipped> Unshipped;  // orders the walk could not ship, with why
     std::set<long long> LabelMarked;                  // rows of the order in hand marked shipped
     std::vector<std::string> LabelShipped;            // its platform orders the platform took in this walk
+    std::size_t LabelAt = 0;                          // the head row of the label in hand
+    bool LabelCourierRead = false;                    // ShipCompany holds its logistics id
+    bool PddWalk = false;                             // the run walks by the Pinduoduo router
+    qlk::download::ShipShops Shops;                   // each order reports through its own shop
     // The orders to ship, whole, as the order file held them at confirm, and where the run stands.
     std::vector<qlk::download::ShipRow> Rows;
     std::size_t Position = 0;
@@ -66,7 +70,13 @@ public:
 
 private:
     // The tick's request went through; false ends the run (its message shown).
-    bool SendBatch(qlk::download::ShipBatch& batch);
+    // Refused orders go to `refusedOrders` when given, else to the run's list of unsent ones.
+    bool SendBatch(qlk::download::ShipBatch& batch, std::set<std::string>* refusedOrders = nullptr);
+    // A platform order a request or the walk left to its own road and shop; false ends the run.
+    bool ShipElsewhere(const qlk::download::ShipElsewhere& order);
+    bool SendMakerOrder(const qlk::download::ShipElsewhere& order);
+    // The logistics id of the label headed by `head`, once per label; false ends the run.
+    bool PddLabelCourier(const qlk::download::ShipRow& head);
     void FinishMakerRun();
     void StopRun(TTimer* timer, const std::string& message);
     // The order headed at row `first`, one platform order of it after another; false ends the run.

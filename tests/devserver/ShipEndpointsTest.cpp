@@ -75,6 +75,8 @@ TEST_F(ShipEndpoints, TheRouterShipsAnOrderOnceAndOneNumberOnlyToOneRecipient) {
     const std::string shipped = R"({"logistics_online_send_response":{"is_success":true,"request_id":"sandbox"}})";
     EXPECT_EQ(Router(head, "ZT1"), shipped);
     EXPECT_EQ(Router(partner, "ZT1"), shipped) << "merged: one parcel to one recipient";
+    EXPECT_EQ(Ship("send", "YTO,ZT1," + qlksandbox::TaobaoTid(3) + ",;"), "")
+        << "another platform knows nothing of the number";
     const std::string repeat = Router(head, "ZT1");
     EXPECT_NE(repeat.find("error_response"), std::string::npos);
     EXPECT_NE(repeat.find("已发货"), std::string::npos);
@@ -92,8 +94,9 @@ TEST_F(ShipEndpoints, TheRouterShipsAnOrderOnceAndOneNumberOnlyToOneRecipient) {
     }
     Control("orders=" + other);
     EXPECT_NE(Router(other, "ZT3").find("订单状态不可发货"), std::string::npos);
-    EXPECT_EQ(http_.Get(server_.Origin() + "/devserver/ship/shipped"),
-              std::min(head, partner) + "\tZT1\n" + std::max(head, partner) + "\tZT1\n");
+    EXPECT_EQ(http_.Get(server_.Origin() + "/devserver/ship/shipped"), std::min(head, partner) + "\tZT1\n" +
+                                                                           std::max(head, partner) + "\tZT1\n" +
+                                                                           qlksandbox::TaobaoTid(3) + "\tZT1\n");
 }
 
 }  // namespace

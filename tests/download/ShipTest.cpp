@@ -295,6 +295,41 @@ TEST_F(Ship, TheDialogNamesTheOrderUnderTheCursorAndTheTickedOrdersItLeaves) {
     Form11->Close();
 }
 
+// A label holding orders of two shops sends each with its own shop's token.
+TEST_F(Ship, ALabelOfTwoShopsSendsEachOrderWithItsOwnShopsToken) {
+    AddOrder("T1", {{"gid", "1"}, {"快递单号", "N1"}, {"odlb", "0"}});
+    AddOrder("M1", {{"tid", "T1"}, {"gid", "3"}, {"odlb", "0"}, {"店铺", "二店"}, {"姓名", "已合并"}});
+    Script("send.jsp", "");
+    Script("send.jsp", "");
+    StartListed();
+    Dialogs().AnswerMessage();
+    ShipOrders();
+    EXPECT_EQ(Bodies("send.jsp"),
+              (std::vector<std::string>{"sess=token-A&sn=YTO,N1,T1,;", "sess=token-B&sn=YTO,N1,M1,;"}));
+    EXPECT_EQ(Dialogs().MessageTexts(), (std::vector<std::string>{"发货成功！"}));
+    EXPECT_EQ(Row("T1", "已发货,gid") + " " + Row("M1", "已发货,gid"), "1|0 1|3");
+}
+
+TEST(ShipRoads, AnOrderGoesByItsShopsTypeOrWithoutAKnownShopByItsChannel) {
+    using qlk::download::ShipRoad;
+    const qlk::download::ShipShops shops{
+        {{"拼多多店", "PIN_DUO_DUO"}, {"淘宝店", "TB"}, {"天猫店", "TM"}, {"京店", "JD"}}, "淘宝店"};
+    const struct {
+        const char* shop;
+        const char* channel;
+        ShipRoad road;
+    } cases[] = {
+        {"拼多多店", "", ShipRoad::Pinduoduo},
+        {"淘宝店", "PIN_DUO_DUO", ShipRoad::Maker},
+        {"天猫店", "TM", ShipRoad::Maker},
+        {"京店", "TB", ShipRoad::None},
+        {"旧店", "PIN_DUO_DUO", ShipRoad::Pinduoduo},
+        {"旧店", "TB", ShipRoad::Maker},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qlk::download::RoadOf(shops, c.shop, c.channel), c.road) << c.shop << " " << c.channel;
+}
+
 struct ModeCase {
     int mode;
     const char* waybill;
@@ -747,18 +782,22 @@ protected:
         store.Commit();
     }
     // An order the seller typed in for the same recipient, as the order form writes it.
-    void EnterLocalOrder(const std::string& orderNo) {
-        qlktest::InsertOrderRow(folder_.OrderDb(), qlktest::WaitingLine(orderNo, {{"channel", "OTHERS"},
-                                                                                  {"pay_time", paid_},
-                                                                                  {"姓名", "张三"},
-                                                                                  {"name", "张三"},
-                                                                                  {"手机", "13800000001"},
-                                                                                  {"电话", "13800000001"},
-                                                                                  {"省", "浙江省"},
-                                                                                  {"城市", "杭州市"},
-                                                                                  {"区", "西湖区"},
-                                                                                  {"详细地址", "文三路1号"},
-                                                                                  {"品名", "马克杯"}}));
+    // With `platform` (channel, shop), an order of that shop to the same recipient, one line.
+    void EnterLocalOrder(const std::string& orderNo,
+                         const std::pair<std::string, std::string>& platform = {"OTHERS", ""}) {
+        qlktest::Columns line = {{"channel", platform.first},
+                                 {"pay_time", paid_},
+                                 {"姓名", "张三"},
+                                 {"name", "张三"},
+                                 {"手机", "13800000001"},
+                                 {"电话", "13800000001"},
+                                 {"省", "浙江省"},
+                                 {"城市", "杭州市"},
+                                 {"区", "西湖区"},
+                                 {"详细地址", "文三路1号"},
+                                 {"品名", "马克杯"}};
+        if (!platform.second.empty()) line.emplace_back("店铺", platform.second);
+        qlktest::InsertOrderRow(folder_.OrderDb(), qlktest::WaitingLine(orderNo, line));
     }
     // 自动合并订单, to its end.
     void MergeByHand() {
@@ -884,6 +923,45 @@ TEST_F(PddShipAtTheStandIn, ASplitOrdersSecondParcelStaysUnshippedWhileThePlatfo
         const Rows parts = qlktest::Query(folder_.OrderDb(), "select tid,已发货,gid from shou order by id");
         EXPECT_EQ(parts, (Rows{{orderNo + "0", "1", "0"}, {orderNo + "1", "0", "1"}}));
         qlktest::Query(folder_.OrderDb(), "update shou set gid=1");
+    }
+}
+
+// A label holding orders of two shops, or of Pinduoduo and Taobao, ships each order through its
+// own shop and platform, whichever shop the list stands on: the stand-in takes each with its own
+// shop's token, and refuses the shop it does not know.
+TEST_F(PddShipAtTheStandIn, EachOrderOfAMergedLabelShipsThroughItsOwnShopAndPlatform) {
+    const std::vector<qlksandbox::MergedPair> pairs =
+        qlksandbox::MergedPairs(qlksandbox::Shops()[1].user, qlksandbox::ReadRegions(qlktest::DataDir()));
+    const std::string pdd = pairs.at(0).head, other = pairs.at(0).partner, taobao = qlksandbox::TaobaoTid(0);
+    DownloadPdd(pdd, {"保温壶"});
+    DownloadPdd(other, {"杯套"});
+    // `other` came from the second Pinduoduo shop, whose token the stand-in does not know.
+    qlktest::Query(folder_.OrderDb(), "update shou set 店铺='拼多多二店' where 订单号=?", {other});
+    EnterLocalOrder(taobao, {"TB", "淘宝店"});
+    SetShop("淘宝店", std::string("sess='") + qlksandbox::kTaobaoSession + "'");
+    StartAtTheStandIn();
+    Form1->Label61->SetCaption(standIn_.Origin() + "/qlkdata/qk/");
+    MergeByHand();
+    const Rows heads = qlktest::Query(folder_.OrderDb(), "select tid from shou where gid<2");
+    ASSERT_EQ(heads.size(), 1u) << "one order";
+    Number(heads[0][0], "ZT100200");
+    const Rows before = Stored("id,已发货,sendtime,gid,outb");
+
+    for (const char* shop : {"拼多多店", "淘宝店"}) {
+        SCOPED_TRACE(shop);
+        qlktest::ChooseInLookup(*Form1->DBLookupComboboxEh1, shop);
+        List();
+        Dialogs().AnswerMessage();
+        ShipOrders();
+        EXPECT_EQ(ShippedAtTheStandIn(), (std::map<std::string, std::string>{{pdd, "ZT100200"}, {taobao, "ZT100200"}}));
+        EXPECT_EQ(Row(pdd, "已发货") + Row(taobao, "已发货") + Row(other, "已发货"), "110");
+        const std::string message = Dialogs().MessageTexts().back();
+        EXPECT_NE(message.find("1个订单发货失败：\n订单号" + other + "：拼多多回复“access_token已过期”"),
+                  std::string::npos)
+            << message;
+        for (const auto& row : before)
+            qlktest::Query(folder_.OrderDb(), "update shou set 已发货=?,sendtime=nullif(?,''),gid=?,outb=? where id=?",
+                           {row[1], row[2], row[3], row[4], row[0]});
     }
 }
 

@@ -27,6 +27,7 @@ struct ShipState {
     std::set<std::string> refusedOrders;
     struct Shipped {
         std::string waybill, recipient;
+        bool pinduoduo = false;  // each platform knows only the numbers its own orders shipped with
     };
     std::map<std::string, Shipped> shipped;  // by order number
 };
@@ -57,12 +58,14 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     return parts;
 }
 
-// Whether `order` to `recipient` may ship with `waybill`: no order to another recipient shipped
-// with that number.
+// Whether `order` to `recipient` may ship with `waybill`: no order of its platform to another
+// recipient shipped with that number.
 bool WaybillFree(const ShipState& state, const std::string& order, const std::string& waybill,
-                 const std::string& recipient) {
+                 const std::string& recipient, bool pinduoduo) {
     for (const auto& [other, shipped] : state.shipped)
-        if (shipped.waybill == waybill && other != order && shipped.recipient != recipient) return false;
+        if (shipped.pinduoduo == pinduoduo && shipped.waybill == waybill && other != order &&
+            shipped.recipient != recipient)
+            return false;
     return true;
 }
 
@@ -86,7 +89,7 @@ Reply MakerShip(const Config& config, const Request& request, const std::string&
             const auto before = state.shipped.find(order);
             const bool heldElse = before != state.shipped.end() && !before->second.waybill.empty() &&
                                   before->second.waybill != waybill && endpoint != "consign";
-            taken = !heldElse && WaybillFree(state, order, waybill, known->second);
+            taken = !heldElse && WaybillFree(state, order, waybill, known->second, false);
             if (taken) state.shipped[order] = {waybill, known->second};
         } else if (taken && endpoint == "dum") {
             state.shipped.emplace(order, ShipState::Shipped{"", known->second});
@@ -146,10 +149,10 @@ std::optional<Reply> PddShipMethod(const Config& config, const std::string& meth
             refusal = "订单状态不可发货";
         else if (state.shipped.count(order))
             refusal = "订单已发货";
-        else if (!WaybillFree(state, order, waybill, *recipient))
+        else if (!WaybillFree(state, order, waybill, *recipient, true))
             refusal = "运单号已被使用";
         else
-            state.shipped[order] = {waybill, *recipient};
+            state.shipped[order] = {waybill, *recipient, true};
     }
     if (refusal) return Delivered(RouterShipFailure(refusal));
     return Delivered(JsonReply(R"({"logistics_online_send_response":{"is_success":true,"request_id":"sandbox"}})"));

@@ -121,6 +121,17 @@ ShipTarget ReadShipTarget(TADOConnection& orders, TDataSet& list, std::size_t cu
     return target;
 }
 
+ShipShops ReadShipShops(TADOConnection& orders, const std::string& current) {
+    ShipShops shops;
+    shops.current = current;
+    TADOQuery query(orders);
+    query.SetSQL("select 用户名,type from tuser");
+    query.Open();
+    for (query.First(); !query.Eof(); query.Next())
+        shops.types[query.Fields()->Fields(0)->AsString()] = Trim(query.Fields()->Fields(1)->AsString());
+    return shops;
+}
+
 std::string TemplateWpid(TADOConnection& orders, const SqlFragment& condition) {
     return qlk::data::FirstText(orders, "select wpid from report where " + condition + " limit 1");
 }

@@ -27,6 +27,9 @@ OrdersToShip ReadOrdersToShip(TADOConnection& orders, TDataSet& list, std::size_
 // stays where it was.
 ShipTarget ReadShipTarget(TADOConnection& orders, TDataSet& list, std::size_t current);
 
+// The shops a run reports for, `current` the one the list stands on.
+ShipShops ReadShipShops(TADOConnection& orders, const std::string& current);
+
 // The wpid of the first template `condition` finds; empty when none does.
 std::string TemplateWpid(TADOConnection& orders, const SqlFragment& condition);
 

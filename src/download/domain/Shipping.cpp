@@ -71,6 +71,7 @@ public:
         tids.erase(std::remove(tids.begin(), tids.end(), tid), tids.end());
     }
     void ShippedWithoutRefunds(const std::string& tid) { batch_.partlyShippedTids.push_back(tid); }
+    void Elsewhere(ShipElsewhere order) { batch_.elsewhere.push_back(std::move(order)); }
     void Write(const ShipRow& row, bool untick, bool mark) {
         batch_.writes.push_back({row.id, row.tid, untick, mark, false, row.orderNo});
     }
@@ -87,7 +88,19 @@ struct OrderRun {
     bool firstGoes = true;   // the first row may be sent: it has a number or the mode needs none
     bool mark = false;       // the rows that go are marked shipped
     bool untickFirst = false;
+    const ShipShops* shops = nullptr;
+    std::string shop;  // the request's: its orders of other shops or roads are left to `elsewhere`
+    std::string only;  // a request of this platform order alone
 };
+
+// The shop an order of the label `order` reports for: its own rows' shop, else the label's, else
+// the list's.
+std::string ShopOf(const std::vector<ShipRow>& rows, std::size_t first, const qlk::contents::PlatformOrder& order,
+                   const ShipShops& shops) {
+    for (const std::string* shop : {&rows[first + order.rows.front()].shop, &rows[first].shop, &shops.current})
+        if (!Trim(*shop).empty()) return *shop;
+    return {};
+}
 
 // The lines of `order` as the rule of which of its platform orders ship reads them.
 std::vector<qlk::contents::ShipLine> ShipLines(const std::vector<ShipRow>& rows, const Order& order) {
@@ -102,7 +115,21 @@ std::vector<qlk::contents::ShipLine> ShipLines(const std::vector<ShipRow>& rows,
 // as shipped without them; an order of no platform sends nothing and is marked with the label.
 void OrderItems(BatchBuilder& builder, const std::vector<ShipRow>& rows, const Order& order, const OrderRun& run) {
     std::vector<char> marked(order.end - order.first, 0);
+    static const ShipShops none;
+    const ShipShops& shops = run.shops ? *run.shops : none;
+    const std::string requestShop = Trim(run.shop).empty() ? shops.current : run.shop;
     for (const qlk::contents::PlatformOrder& platformOrder : qlk::contents::PlatformOrdersOf(ShipLines(rows, order))) {
+        if (!run.only.empty() &&
+            (platformOrder.orderNo != run.only || platformOrder.shipping != qlk::contents::OrderShipping::Send))
+            continue;
+        if (run.only.empty() && platformOrder.shipping == qlk::contents::OrderShipping::Send) {
+            const std::string shop = ShopOf(rows, order.first, platformOrder, shops);
+            const ShipRoad road = RoadOf(shops, shop, rows[order.first + platformOrder.rows.front()].channel);
+            if (road != ShipRoad::Maker || shop != requestShop) {
+                if (road != ShipRoad::None) builder.Elsewhere({order.first, platformOrder.orderNo, shop, road});
+                continue;
+            }
+        }
         if (platformOrder.shipping == qlk::contents::OrderShipping::Withhold) {
             builder.Refund(platformOrder.orderNo);
             continue;
@@ -169,8 +196,16 @@ std::string ShipTargetText(const ShipTarget& target) {
 
 std::string FirstWaybill(const std::string& waybills) { return waybills.substr(0, waybills.find(' ')); }
 
+ShipRoad RoadOf(const ShipShops& shops, const std::string& shop, const std::string& channel) {
+    const auto found = shops.types.find(shop);
+    if (found == shops.types.end()) return channel == "PIN_DUO_DUO" ? ShipRoad::Pinduoduo : ShipRoad::Maker;
+    const std::string& type = found->second;
+    if (type == "PIN_DUO_DUO") return ShipRoad::Pinduoduo;
+    return type == "TB" || type == "TM" || type == "OTHERS" || type.empty() ? ShipRoad::Maker : ShipRoad::None;
+}
+
 ShipBatch PlanTickedBatch(const std::vector<ShipRow>& rows, std::size_t start, int mode, const CourierCode& code,
-                          const std::string& distributor) {
+                          const std::string& distributor, const ShipShops& shops) {
     ShipBatch batch;
     batch.mode = mode;
     BatchBuilder builder(batch, distributor);
@@ -196,7 +231,13 @@ ShipBatch PlanTickedBatch(const std::vector<ShipRow>& rows, std::size_t start, i
         if (!firstGoes) builder.Unsent(first.tid);
         const bool mark = (MarksWithNumber(mode) && numbered) || mode == kNoLogistics;
         OrderItems(builder, rows, order,
-                   {.mode = mode, .batchOids = true, .firstGoes = firstGoes, .mark = mark, .untickFirst = true});
+                   {.mode = mode,
+                    .batchOids = true,
+                    .firstGoes = firstGoes,
+                    .mark = mark,
+                    .untickFirst = true,
+                    .shops = &shops,
+                    .shop = batch.shop});
         i = order.end;
     }
     batch.next = i;
@@ -211,26 +252,47 @@ std::size_t OrderHead(const std::vector<ShipRow>& rows, std::size_t row) {
     return row;
 }
 
-ShipBatch PlanSingleOrder(const std::vector<ShipRow>& rows, std::size_t row, int mode, const CourierCode& code,
-                          const std::string& distributor) {
+namespace {
+
+// One order's request, `run` saying which of its orders go: nothing but missingNumber when it has
+// no number and the mode needs one.
+ShipBatch PlanOneOrder(const std::vector<ShipRow>& rows, std::size_t head, const std::string& shop, OrderRun run,
+                       const CourierCode& code, const std::string& distributor) {
     ShipBatch batch;
-    batch.mode = mode;
+    batch.mode = run.mode;
     BatchBuilder builder(batch, distributor);
-    const Order order = OrderAt(rows, OrderHead(rows, row));
+    const Order order = OrderAt(rows, head);
     const ShipRow& first = rows[order.first];
-    batch.shop = first.shop;
+    batch.shop = shop;
     batch.lastCompany = first.cpcode.empty() ? code(first.courier) : first.cpcode;
     batch.lastWaybill = FirstWaybill(first.waybills);
     batch.next = order.end;
-    if (batch.lastWaybill.empty() && !ShipModeAt(mode).numberOptional) {
+    if (batch.lastWaybill.empty() && !ShipModeAt(run.mode).numberOptional) {
         batch.missingNumber = true;
         return batch;
     }
     batch.orders = 1;
-    const bool mark = MarksWithNumber(mode) || mode == kNoLogistics;
-    OrderItems(builder, rows, order, {.mode = mode, .mark = mark});
-    if (batch.items.empty() && !batch.refundTids.empty()) batch.refundQuestionRow = order.end - 1;
+    run.mark = MarksWithNumber(run.mode) || run.mode == kNoLogistics;
+    run.shop = shop;
+    OrderItems(builder, rows, order, run);
     return batch;
+}
+
+}  // namespace
+
+ShipBatch PlanSingleOrder(const std::vector<ShipRow>& rows, std::size_t row, int mode, const CourierCode& code,
+                          const std::string& distributor, const ShipShops& shops) {
+    const std::size_t head = OrderHead(rows, row);
+    ShipBatch batch = PlanOneOrder(rows, head, rows[head].shop, {.mode = mode, .shops = &shops}, code, distributor);
+    if (batch.orders == 1 && batch.items.empty() && batch.elsewhere.empty() && !batch.refundTids.empty())
+        batch.refundQuestionRow = batch.next - 1;
+    return batch;
+}
+
+ShipBatch PlanPlatformOrder(const std::vector<ShipRow>& rows, const ShipElsewhere& elsewhere, int mode,
+                            const CourierCode& code, const std::string& distributor) {
+    return PlanOneOrder(rows, elsewhere.first, elsewhere.shop, {.mode = mode, .only = elsewhere.orderNo}, code,
+                        distributor);
 }
 
 void ForceRefund(ShipBatch& batch, const std::vector<ShipRow>& rows, const std::string& distributor) {
@@ -291,7 +353,7 @@ std::vector<RowWrite> AcceptedWrites(const ShipBatch& batch, const ShipReply& re
 
 std::string ShipRunMessage(int mode, const std::string& unsentList, const std::string& refundList,
                            const std::string& partlyShippedList, const std::vector<std::string>& shipped) {
-    const char* const advice = "发货失败！请确认是否已录入快递单号、是否与快递已揽收单号重复或关联店铺是否已获取授权";
+    const std::string advice = std::string("发货失败！") + kMakerShipAdvice;
     if (!unsentList.empty()) {
         if (mode == kOnlineCancel) return "对未发货或已揽收的订单无法取消！";
         const auto characters = std::count_if(unsentList.begin(), unsentList.end(),
@@ -438,6 +500,13 @@ std::string PddShipRunMessage(int shipped, const std::vector<Unshipped>& unshipp
            (refunds.empty() ? "" : "\n" + refunds);
 }
 
+std::string WithRouterRefusals(const std::string& message, const std::vector<Unshipped>& unshipped) {
+    if (unshipped.empty()) return message;
+    const std::string success = "发货成功！";
+    if (message.rfind(success, 0) == 0) return NamedUnshipped(unshipped) + message.substr(success.size());
+    return message + "\n" + NamedUnshipped(unshipped);
+}
+
 std::string PddShipStoppedMessage(int shipped, const std::vector<Unshipped>& unshipped, const std::string& stoppedAt) {
     const std::string network = "请检查网络是否已连接？";
     if (shipped == 0 && unshipped.empty()) return network;
@@ -452,12 +521,14 @@ std::string PddTrackingNumber(const std::string& logisticsId, const std::string&
 
 bool IsLetterCourierCode(const std::string& code) { return !code.empty() && static_cast<unsigned char>(code[0]) > '9'; }
 
-std::vector<PddShipment> PddShipments(const std::vector<ShipRow>& rows, std::size_t first) {
+std::vector<PddShipment> PddShipments(const std::vector<ShipRow>& rows, std::size_t first, const ShipShops& shops) {
     const Order order = OrderAt(rows, first);
     std::vector<PddShipment> shipments;
     for (const qlk::contents::PlatformOrder& platformOrder : qlk::contents::PlatformOrdersOf(ShipLines(rows, order))) {
         PddShipment& shipment = shipments.emplace_back();
         shipment.orderNo = platformOrder.orderNo;
+        shipment.shop = ShopOf(rows, order.first, platformOrder, shops);
+        shipment.road = RoadOf(shops, shipment.shop, rows[order.first + platformOrder.rows.front()].channel);
         shipment.shipping = platformOrder.shipping;
         shipment.partly = !platformOrder.held.empty();
         for (std::size_t k : platformOrder.rows) shipment.ids.push_back(rows[order.first + k].id);

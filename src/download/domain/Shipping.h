@@ -3,6 +3,7 @@
 // one request to the maker's server, how its reply is read, and the final message of a run.
 // The Pinduoduo route sends one order at a time; its rules are here as well.
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -41,6 +42,27 @@ struct ShipRow {
     int outb = 0;
 };
 
+// Where a platform order is reported: through the maker's server (Taobao and Tmall shops and shops
+// of no type), through the Pinduoduo router, or nowhere (a shop of another kind).
+enum class ShipRoad { Maker, Pinduoduo, None };
+// The shops a run reports for: each one's type by its 用户名, and the shop the list stood on at
+// 确定, whose orders are those naming no shop.
+struct ShipShops {
+    std::map<std::string, std::string> types;
+    std::string current;
+};
+// The road of an order of `shop` whose rows say `channel`: its shop's type; a shop the list does
+// not hold by the channel.
+ShipRoad RoadOf(const ShipShops& shops, const std::string& shop, const std::string& channel);
+
+// A platform order of a label that goes through another road or another shop than the request
+// that met it: it is reported on its own.
+struct ShipElsewhere {
+    std::size_t first = 0;  // the label's head row
+    std::string orderNo, shop;
+    ShipRoad road = ShipRoad::Maker;
+};
+
 // What a request leaves on a row once the reply accepted it. A withheld refund or a row whose
 // numbers would break the body is unticked and keeps its ship state.
 struct RowWrite {
@@ -71,6 +93,7 @@ struct ShipBatch {
     std::optional<std::size_t> refundQuestionRow;
     // Single order without waybill number in a mode that needs one.
     bool missingNumber = false;
+    std::vector<ShipElsewhere> elsewhere;  // its labels' orders another request reports
 };
 
 // What 确定 of the ship dialog sends, for the dialog to name before it does: the ticked orders the
@@ -95,11 +118,17 @@ inline constexpr int kShipBatchSize = 20;
 // The next request of a run over ticked orders, from `start`. A request takes up to 20 orders and
 // only orders of one shop. `distributor` is the courier account whose numbers lose their last
 // four characters (empty: none).
+// Each platform order goes with the token of its own shop: those of the request's shop go in it,
+// the others are left to `elsewhere`.
 ShipBatch PlanTickedBatch(const std::vector<ShipRow>& rows, std::size_t start, int mode, const CourierCode& code,
-                          const std::string& distributor);
+                          const std::string& distributor, const ShipShops& shops = {});
 // The request of the order whose row `row` is, when no order is ticked.
 ShipBatch PlanSingleOrder(const std::vector<ShipRow>& rows, std::size_t row, int mode, const CourierCode& code,
-                          const std::string& distributor);
+                          const std::string& distributor, const ShipShops& shops = {});
+// The request of one platform order of the label headed at `first`, which a request of another
+// road or shop left to its own shop.
+ShipBatch PlanPlatformOrder(const std::vector<ShipRow>& rows, const ShipElsewhere& order, int mode,
+                            const CourierCode& code, const std::string& distributor);
 // The user forced the withheld refund order at `refundQuestionRow` through.
 void ForceRefund(ShipBatch& batch, const std::vector<ShipRow>& rows, const std::string& distributor);
 
@@ -185,11 +214,18 @@ bool IsLetterCourierCode(const std::string& code);
 // with the rows it marks once shipped.
 struct PddShipment {
     std::string orderNo;
+    std::string shop;  // whose token reports it
+    ShipRoad road = ShipRoad::Pinduoduo;
     std::vector<long long> ids;
     qlk::contents::OrderShipping shipping = qlk::contents::OrderShipping::Send;
     bool partly = false;  // it ships without the lines its refunds hold back
 };
-std::vector<PddShipment> PddShipments(const std::vector<ShipRow>& rows, std::size_t first);
+std::vector<PddShipment> PddShipments(const std::vector<ShipRow>& rows, std::size_t first, const ShipShops& shops = {});
+// The refusal a maker's server's reply gives as a list of orders, for an order the seller reads of.
+inline constexpr const char* kMakerShipAdvice =
+    "请确认是否已录入快递单号、是否与快递已揽收单号重复或关联店铺是否已获取授权";
+// The end of a maker run whose labels held Pinduoduo orders the router refused: those follow.
+std::string WithRouterRefusals(const std::string& message, const std::vector<Unshipped>& unshipped);
 // Where the walk goes after the order at `first`: the next ticked first row, or rows.size().
 std::size_t NextTickedOrder(const std::vector<ShipRow>& rows, std::size_t first);
 // The first row of the order that row `row` belongs to.
