@@ -926,6 +926,28 @@ TEST_F(PddShipAtTheStandIn, ASplitOrdersSecondParcelStaysUnshippedWhileThePlatfo
     }
 }
 
+// Both parts of a split Taobao order ticked, each with its own label: the platform takes the first
+// part's number and refuses the second. The first part is shipped, the second named and unshipped.
+TEST_F(PddShipAtTheStandIn, ASplitTaobaoOrdersSecondParcelIsRefusedAndTheFirstStaysShipped) {
+    const std::string taobao = qlksandbox::TaobaoTid(0);
+    EnterLocalOrder(taobao, {"TB", "淘宝店"});
+    EnterLocalOrder(taobao, {"TB", "淘宝店"});
+    // 分单 by lines: the cut-off line keeps its row, and so its shop, under an order key of its own.
+    qlktest::Query(folder_.OrderDb(), "update shou set tid=? where id=(select max(id) from shou)", {taobao + "1"});
+    SetShop("淘宝店", std::string("sess='") + qlksandbox::kTaobaoSession + "'");
+    Start("淘宝店");
+    Form1->Label61->SetCaption(standIn_.Origin() + "/qlkdata/qk/");
+    Number(taobao, "ZT100201");
+    Number(taobao + "1", "ZT100202");
+    List();
+    Dialogs().AnswerMessage();
+    ShipOrders();
+    EXPECT_EQ(ShippedAtTheStandIn(), (std::map<std::string, std::string>{{taobao, "ZT100201"}}));
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select tid,已发货 from shou order by id"),
+              (Rows{{taobao, "1"}, {taobao + "1", "0"}}));
+    EXPECT_EQ(Dialogs().MessageTexts().back(), "订单号：" + taobao + std::string(",") + kAdvice);
+}
+
 // A label holding orders of two shops, or of Pinduoduo and Taobao, ships each order through its
 // own shop and platform, whichever shop the list stands on: the stand-in takes each with its own
 // shop's token, and refuses the shop it does not know.

@@ -72,6 +72,7 @@ public:
     }
     void ShippedWithoutRefunds(const std::string& tid) { batch_.partlyShippedTids.push_back(tid); }
     void Elsewhere(ShipElsewhere order) { batch_.elsewhere.push_back(std::move(order)); }
+    bool Carries(const std::string& orderNo) const { return batch_.sentOrders.count(orderNo) > 0; }
     void Write(const ShipRow& row, bool untick, bool mark) {
         batch_.writes.push_back({row.id, row.tid, untick, mark, false, row.orderNo});
     }
@@ -125,7 +126,9 @@ void OrderItems(BatchBuilder& builder, const std::vector<ShipRow>& rows, const O
         if (run.only.empty() && platformOrder.shipping == qlk::contents::OrderShipping::Send) {
             const std::string shop = ShopOf(rows, order.first, platformOrder, shops);
             const ShipRoad road = RoadOf(shops, shop, rows[order.first + platformOrder.rows.front()].channel);
-            if (road != ShipRoad::Maker || shop != requestShop) {
+            // A part split off an order that a label before it in the request carries goes on its
+            // own: the reply names a refused order by its number alone.
+            if (road != ShipRoad::Maker || shop != requestShop || builder.Carries(platformOrder.orderNo)) {
                 if (road != ShipRoad::None) builder.Elsewhere({order.first, platformOrder.orderNo, shop, road});
                 continue;
             }
