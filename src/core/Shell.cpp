@@ -2,6 +2,7 @@
 // of the order page, the layout that follows the window's size, the side panel, the help pages,
 // the download mode, the ship prompt box, backup and restore, import and shop management.
 #include "core/Settings.h"
+#include "core/ServerClock.h"
 #include "core/Unit1.h"
 #include "core/Unit16.h"
 #include "core/Unit3.h"
@@ -347,7 +348,8 @@ void TForm1::OpenBackupDialog(const char* caption, bool restore) {
 void TForm1::SpeedButton43Click(TObject*) { OpenBackupDialog("数据备份", false); }
 
 void TForm1::SpeedButton45Click(TObject*) {
-    ShowMessage(qlk::core::RestoreWarning(qlk::core::OfferedRestoreArchive(AppDir)));
+    ShowMessage(
+        qlk::core::RestoreWarning(qlk::core::OfferedRestoreArchive(AppDir), qlk::core::ServerAheadOfUnixSeconds(Link)));
     OpenBackupDialog("数据恢复", true);
 }
 
