@@ -112,8 +112,7 @@ void TForm1::SpeedButton1Click(TObject*) {
         ReopenViewList(ListShopClause());
     }
     SpeedButton78->SetTag(0);
-    const bool localShopWithoutService =
-        SelectedShop() == "admin" && ADOQuerya->Active() && ADOQuerya->FieldByName("ver")->AsInteger() == 0;
+    const bool localShopWithoutService = LocalShopWithoutService();
     const std::string status = ComboBox5->Text();
     ShowDownloadControls(!localShopWithoutService);
     if (localShopWithoutService && ComboBox5->Text() != status) ReopenViewList(ListShopClause());
@@ -167,6 +166,11 @@ void TForm1::SpeedButton21Click(TObject*) {
     const std::string shop =
         ADOQuerya->Active() && !ADOQuerya->IsEmpty() ? ADOQuerya->FieldByName("用户名")->AsString() : "";
     if (!shop.empty() && shop != "admin") Edit18->SetText(shop);
+}
+
+bool TForm1::LocalShopWithoutService() const {
+    return SelectedShop() == "admin" && ADOQuerya->Active() && !ADOQuerya->IsEmpty() &&
+           ADOQuerya->FieldByName("ver")->AsInteger() == 0;
 }
 
 void TForm1::ShowDownloadControls(bool show) {
