@@ -95,7 +95,7 @@ void TForm1::SpeedButton22Click(TObject*) {
         }
         statement = qlk::orders::MaskedList(List, ids);
     } else if (!QuickSearchText.empty()) {
-        ADOConnection2->Execute(qlk::orders::QuickSearchMarksCleared(List));
+        ADOConnection2->ExecuteAside(qlk::orders::QuickSearchMarksCleared(List));
         // The header box shows what the rows hold now; its own click would write again.
         const TNotifyEvent tickAll = std::exchange(CheckBox1->OnClick, nullptr);
         CheckBox1->SetChecked(false);
