@@ -40,6 +40,8 @@ std::int64_t LocalZoneSeconds(std::int64_t unixSeconds) {
     return local.tm_gmtoff;
 }
 
+std::int64_t ServerAheadOfUnixSeconds(const ServerLink& link) { return link.ServerSeconds() - SystemUnixSeconds(); }
+
 void StartServerClock(ServerLink& link, std::optional<std::int64_t> serverUnixSeconds) {
     const std::uint64_t tick = GetTickCount64();
     std::int64_t wallSeconds = 0;

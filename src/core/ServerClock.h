@@ -20,6 +20,10 @@ std::int64_t SystemUnixSeconds();
 // Seconds the machine's local zone runs ahead of UTC at that moment.
 std::int64_t LocalZoneSeconds(std::int64_t unixSeconds);
 
+// How far the server's clock, in its zone, runs ahead of the machine's Unix seconds: what turns a
+// file's time into the time the lists show.
+std::int64_t ServerAheadOfUnixSeconds(const ServerLink& link);
+
 // Starts the clock at the server's Unix seconds in the server's zone, or at the machine's own
 // date and time when the server sent no time (ServerClockTick then stays 0: no synchronisation).
 void StartServerClock(ServerLink& link, std::optional<std::int64_t> serverUnixSeconds);

@@ -2,6 +2,7 @@
 // of the order page, the layout that follows the window's size, the side panel, the help pages,
 // the download mode, the ship prompt box, backup and restore, import and shop management.
 #include "core/Settings.h"
+#include "core/ServerClock.h"
 #include "core/Unit1.h"
 #include "core/Unit16.h"
 #include "core/Unit3.h"
@@ -111,8 +112,7 @@ void TForm1::SpeedButton1Click(TObject*) {
         ReopenViewList(ListShopClause());
     }
     SpeedButton78->SetTag(0);
-    const bool localShopWithoutService =
-        SelectedShop() == "admin" && ADOQuerya->Active() && ADOQuerya->FieldByName("ver")->AsInteger() == 0;
+    const bool localShopWithoutService = LocalShopWithoutService();
     const std::string status = ComboBox5->Text();
     ShowDownloadControls(!localShopWithoutService);
     if (localShopWithoutService && ComboBox5->Text() != status) ReopenViewList(ListShopClause());
@@ -166,6 +166,11 @@ void TForm1::SpeedButton21Click(TObject*) {
     const std::string shop =
         ADOQuerya->Active() && !ADOQuerya->IsEmpty() ? ADOQuerya->FieldByName("用户名")->AsString() : "";
     if (!shop.empty() && shop != "admin") Edit18->SetText(shop);
+}
+
+bool TForm1::LocalShopWithoutService() const {
+    return SelectedShop() == "admin" && ADOQuerya->Active() && !ADOQuerya->IsEmpty() &&
+           ADOQuerya->FieldByName("ver")->AsInteger() == 0;
 }
 
 void TForm1::ShowDownloadControls(bool show) {
@@ -347,7 +352,8 @@ void TForm1::OpenBackupDialog(const char* caption, bool restore) {
 void TForm1::SpeedButton43Click(TObject*) { OpenBackupDialog("数据备份", false); }
 
 void TForm1::SpeedButton45Click(TObject*) {
-    ShowMessage(qlk::core::RestoreWarning(qlk::core::OfferedRestoreArchive(AppDir)));
+    ShowMessage(
+        qlk::core::RestoreWarning(qlk::core::OfferedRestoreArchive(AppDir), qlk::core::ServerAheadOfUnixSeconds(Link)));
     OpenBackupDialog("数据恢复", true);
 }
 

@@ -132,6 +132,9 @@ public:
     std::uint64_t StartTick = 0;
     // The order page's download controls (mode, 下载 and its neighbours) shown or hidden.
     void ShowDownloadControls(bool show);
+    // The local shop chosen without a download service of its own: nothing to download or filter
+    // by status, however the shop was reached.
+    bool LocalShopWithoutService() const;
     // The shell: page buttons, the two views of the order page, the resize layout.
     void FormResize(TObject* sender);
     // The template strip's rows stand in its scroll box one at a time, whole: the box is one row

@@ -155,6 +155,7 @@ void TForm1::ShowLocalShopOrders() {
     DBLookupComboboxEh1->SetKeyValue(Variant("admin"));
     DBLookupComboBox1->SetKeyValue(Variant("admin"));
     ComboBox5->SetItemIndex(0);
+    ShowDownloadControls(!LocalShopWithoutService());
     List.StatusFilter = SqlFragment(" and statu='等待发货'") + " and 店铺 is null";
     SpeedButton22Click(SpeedButton22);
 }

@@ -11,6 +11,7 @@
 #include "core/Settings.h"
 #include "core/domain/Station.h"
 #include "core/Startup.h"
+#include "core/ServerClock.h"
 #include "core/Unit1.h"
 #include "core/Unit3.h"
 #include "exchange/TitleStrip.h"
@@ -226,7 +227,8 @@ void TForm24::StartRestore(const std::string& warned) {
     }
     std::vector<std::string> endedBySeller;
     if (!OtherProgramsLetRestore(endedBySeller)) return;
-    if (RestoreArchive != warned) ShowMessage(qlk::core::RestoreWarning(RestoreArchive));
+    if (RestoreArchive != warned)
+        ShowMessage(qlk::core::RestoreWarning(RestoreArchive, qlk::core::ServerAheadOfUnixSeconds(Form1->Link)));
     Form3->ShowBusy(kRestoring, [this] { CancelRestore(); });
     Hide();
     const qlk::exchange::DataFiles files = DataFilesOf(*Form1);

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/MakerServer.h"
@@ -94,7 +95,11 @@ void TForm1::SpeedButton22Click(TObject*) {
         }
         statement = qlk::orders::MaskedList(List, ids);
     } else if (!QuickSearchText.empty()) {
-        ADOConnection2->Execute(qlk::orders::QuickSearchMarksCleared(List));
+        ADOConnection2->ExecuteAside(qlk::orders::QuickSearchMarksCleared(List));
+        // The header box shows what the rows hold now; its own click would write again.
+        const TNotifyEvent tickAll = std::exchange(CheckBox1->OnClick, nullptr);
+        CheckBox1->SetChecked(false);
+        CheckBox1->OnClick = tickAll;
         ComboBox7->SetText("全部");
         statement = qlk::orders::QuickSearchList(List, QuickSearchText);
         TabControl2->SetTabIndex(0);

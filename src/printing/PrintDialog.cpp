@@ -175,11 +175,12 @@ void TForm5::SpeedButton4Click(TObject* sender) { BitBtn3Click(sender); }
 void TForm5::RefreshOrderList(bool untickList, bool requery) {
     TMemTableEh& grid = *Form1->MemTableEh1;
     const int recNo = grid.Active() ? grid.RecNo() : 0;
+    // The grid's rows go before the list is read again, so a long list is never held twice.
+    grid.Close();
     if (requery && Form1->ADOQuery1->Active()) {
         Form1->ADOQuery1->Close();
         Form1->ADOQuery1->Open();
     }
-    grid.Close();
     grid.Open();
     // Its click unticks the listed orders when it was ticked.
     if (untickList) Form1->CheckBox1->SetChecked(false);

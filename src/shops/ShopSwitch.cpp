@@ -24,10 +24,8 @@ void SwitchShop(TForm1& f, SwitchFrom from) {
     f.SpeedButton10->SetCaption(refresh ? "刷新" : "下载");
     f.Download.FullDownload = refresh ? 0 : 1;
     if (!settingsPage) {
-        if (f.DBLookupComboboxEh1->Text() == "admin")
-            f.ComboBox5->SetItemIndex(0);
-        else
-            f.ShowDownloadControls(true);
+        if (f.DBLookupComboboxEh1->Text() == "admin") f.ComboBox5->SetItemIndex(0);
+        f.ShowDownloadControls(!f.LocalShopWithoutService());
         f.SpeedButton22->Click();
     }
 

@@ -23,11 +23,7 @@ void TForm26::FormCreate(TObject*) {
     // The start switched to the list's first row; the shop shown must be the one whose tokens,
     // sender and goods are in use, in every selector.
     main.DBLookupComboBox1CloseUp(main.DBLookupComboBox1);
-    if (main.DBLookupComboboxEh1->KeyValue().ToString() == "admin" && shop.FieldByName("ver")->AsInteger() == 0) {
-        for (TControl* control :
-             std::initializer_list<TControl*>{main.Label6, main.ComboBox5, main.SpeedButton10, main.SpeedButton70})
-            control->SetVisible(false);
-    }
+    if (main.LocalShopWithoutService()) main.ShowDownloadControls(false);
 
     main.SelectShopAccount(TForm1::OfflineTabs::CainiaoOrCourier);
 }

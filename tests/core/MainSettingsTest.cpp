@@ -120,6 +120,10 @@ TEST_F(MainSettingsFile, AnUnreadableOrEmptyValueGivesItsDefaultAndLeavesTheOthe
         {"grid", "rowheight", "tall", [](MainSettings&) {}},
         {"grid", "col1", "wide", [](MainSettings&) {}},
         {"secm", "days", "七", [](MainSettings&) {}},
+        // Out of range, the start purges by the days the exit will store, not by the file's.
+        {"secm", "days", "400", [](MainSettings& s) { s.keepDays = 365; }},
+        {"secm", "days", "0", [](MainSettings& s) { s.keepDays = 1; }},
+        {"secm", "days", "-3", [](MainSettings& s) { s.keepDays = 1; }},
         {"sec", "count", "many", [](MainSettings&) {}},
         // Only "1" ticks a box; any other number leaves it clear.
         {"pacid", "jid", "2", [](MainSettings& s) { s.autoMerge = false; }},

@@ -26,6 +26,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/ServerClock.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
 #include "core/Unit1.h"
@@ -709,18 +710,21 @@ TEST_F(BackupRestore, TheRestoreWarningNamesTheBackupTimeAndWhatTheRestoredDataN
     const std::string older = (fs::path(archiveAt_).parent_path() / "ordk_1.de").string();
     fs::copy_file(archiveAt_, older);
     auto writtenAt = [](const std::string& file, int day, int hour, int minute) {
-        std::tm local{};
-        local.tm_year = 2026 - 1900;
-        local.tm_mon = 11;
-        local.tm_mday = day;
-        local.tm_hour = hour;
-        local.tm_min = minute;
-        local.tm_isdst = -1;
-        const timespec when[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+        std::tm utc{};
+        utc.tm_year = 2026 - 1900;
+        utc.tm_mon = 11;
+        utc.tm_mday = day;
+        utc.tm_hour = hour;
+        utc.tm_min = minute;
+        const timespec when[2] = {{::timegm(&utc), 0}, {::timegm(&utc), 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), when, 0), 0);
     };
-    writtenAt(archiveAt_, 14, 10, 0);
-    writtenAt(older, 1, 9, 30);
+    writtenAt(archiveAt_, 14, 2, 0);
+    writtenAt(older, 1, 1, 30);
+    // The list shows the server's time (UTC+8), here 5 minutes ahead of the machine's clock,
+    // whatever zone the machine is set to: the backup time is given by the same clock.
+    Form1->Link.ServerClockBase = qlk::core::SystemUnixSeconds() + qlk::core::kServerZoneSeconds + 300 -
+                                  static_cast<std::int64_t>(GetTickCount64() / 1000);
     const std::string noLonger =
         "\n恢复后，备份时间之后获取的快递单号、打印和发货都将不复存在，这些订单将显示为未获取单号、未打印、未发货。";
     const std::string words = "请注意原数据库的备份时间，新数据库将完全被原数据库在备份之前的数据替换！";
@@ -728,8 +732,8 @@ TEST_F(BackupRestore, TheRestoreWarningNamesTheBackupTimeAndWhatTheRestoredDataN
     Run(Form1->SpeedButton45, older);
     const std::vector<std::string> shown = program_.Dialogs().MessageTexts();
     ASSERT_EQ(shown.size(), 4u) << testing::PrintToString(shown);
-    EXPECT_EQ(shown[1], words + "\n备份文件“" + archiveAt_ + "”的备份时间：2026-12-14 10:00:00。" + noLonger);
-    EXPECT_EQ(shown[2], words + "\n备份文件“" + older + "”的备份时间：2026-12-01 09:30:00。" + noLonger);
+    EXPECT_EQ(shown[1], words + "\n备份文件“" + archiveAt_ + "”的备份时间：2026-12-14 10:05:00。" + noLonger);
+    EXPECT_EQ(shown[2], words + "\n备份文件“" + older + "”的备份时间：2026-12-01 09:35:00。" + noLonger);
     EXPECT_EQ(shown[3], kRestored);
 }
 

@@ -2,6 +2,7 @@
 // on the maker's server, and the quick search.
 #include <QComboBox>
 #include <QLineEdit>
+#include <utility>
 
 #include "OrderFixture.h"
 #include "support/LookupChoice.h"
@@ -221,10 +222,15 @@ TEST_F(OrderPage, QuickSearchUnticksTheRangeListsOnceAndLeavesTheWholeList) {
     Form1->ComboBox6->SetText("买家ID");
     Form1->ComboBox7->SetText("小明");
     Form1->Edit22->SetText("欧尼");
+    // The header box as a tick-all left it.
+    const TNotifyEvent tickAll = std::exchange(Form1->CheckBox1->OnClick, nullptr);
+    Form1->CheckBox1->SetChecked(true);
+    Form1->CheckBox1->OnClick = tickAll;
     WORD key = VK_RETURN;
     Form1->Edit22->OnKeyDown(Form1->Edit22, key, 0);
     EXPECT_EQ(Listed(), (Names{"A2"}));
     EXPECT_EQ(Ticked(), (Names{"A8"})) << "ticks outside the range stay";
+    EXPECT_FALSE(Form1->CheckBox1->Checked()) << "no listed row is ticked";
     EXPECT_EQ(Form1->ComboBox7->Text(), "全部");
     EXPECT_EQ(Form1->TabControl2->TabIndex(), 0);
     EXPECT_TRUE(Form1->List.TabFilter.Empty());

@@ -237,5 +237,22 @@ TEST_F(PrintCommand, AnOwnTemplateIsFetchedOnceAndPrintsWithoutTheComponent) {
     EXPECT_TRUE(cainiao_.ReceivedCommands("getPrinterConfig").empty());
 }
 
+// The list read again after a print (a year's list may be hundreds of megabytes) is never held
+// beside the grid's copy of the old one.
+TEST_F(PrintCommand, TheListReadAgainAfterAPrintIsNotHeldBesideTheOldRows) {
+    AddOrder("A");
+    AddOrder("B");
+    AddOrder("C");
+    ShowOrders();
+    Form1->MemTableEh1->SetRecNo(2);
+    std::vector<bool> gridHeldRows;
+    Form1->ADOQuery1->BeforeOpen = [&](TDataSet*) { gridHeldRows.push_back(Form1->MemTableEh1->Active()); };
+    TForm5::RefreshOrderList();
+    Form1->ADOQuery1->BeforeOpen = nullptr;
+    EXPECT_EQ(gridHeldRows, std::vector<bool>{false});
+    EXPECT_EQ(Form1->MemTableEh1->RecordCount(), 3);
+    EXPECT_EQ(Form1->MemTableEh1->RecNo(), 2) << "the cursor stays on its row";
+}
+
 }  // namespace
 }  // namespace printtest

@@ -114,6 +114,14 @@ TEST_F(ShopSwitchTest, OrderPageSwitchLeavesPairAndGoodsAndShowsTheDownloadContr
     Form1->ComboBox5->SetItemIndex(2);
     qlktest::ChooseInLookup(*Form1->DBLookupComboboxEh1, "admin");
     EXPECT_EQ(Form1->ComboBox5->ItemIndex(), 0) << "the local shop lists waiting orders";
+    // The local shop without a service of its own shows no status or download, as when the start
+    // or 线下订单 brings it.
+    for (TControl* control :
+         std::initializer_list<TControl*>{Form1->Label6, Form1->ComboBox5, Form1->SpeedButton10, Form1->SpeedButton70})
+        EXPECT_FALSE(control->Visible()) << control->Name();
+    qlktest::ChooseInLookup(*Form1->DBLookupComboboxEh1, "线下号");
+    EXPECT_TRUE(Form1->ComboBox5->Visible());
+    EXPECT_TRUE(Form1->SpeedButton70->Visible());
 }
 
 TEST_F(ShopSwitchTest, DownloadButtonRefreshesAShopDownloadedInThisRun) {

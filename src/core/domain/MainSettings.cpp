@@ -38,7 +38,8 @@ MainSettings ReadMainSettings(const TIniFile& ini, const MainWindowDesign& desig
     s.templateTabs = ListOf(ini, "sec");
     s.regionLists = ListOf(ini, "secm");
     s.regionListsOther = ListOf(ini, "secms");
-    s.keepDays = ini.ReadInteger("secm", "days", s.keepDays);
+    // Clamped as read, so a start purges by the same days the exit will store.
+    s.keepDays = std::clamp(ini.ReadInteger("secm", "days", s.keepDays), 1, kMaxKeepDays);
     s.importMode = ini.ReadInteger("pacid", "icsv", s.importMode);
     s.pasteFormat = ini.ReadInteger("pacid", "f10rd", s.pasteFormat);
     s.entryItemSpec = ini.ReadInteger("pacid", "f10ck2", s.entryItemSpec);

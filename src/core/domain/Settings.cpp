@@ -77,12 +77,15 @@ std::string OfferedRestoreArchive(const std::string& appDir) {
     return path.empty() ? DefaultBackupArchive() : path;
 }
 
-std::string RestoreWarning(const std::string& archive) {
+std::string RestoreWarning(const std::string& archive, std::int64_t serverAheadOfUnixSeconds) {
     std::string warning = "请注意原数据库的备份时间，新数据库将完全被原数据库在备份之前的数据替换！";
     const QFileInfo file(QString::fromStdString(archive));
+    // In the server's time, as the list shows the orders' times.
     if (file.isFile())
         warning += "\n备份文件“" + archive + "”的备份时间：" +
-                   file.lastModified().toString("yyyy-MM-dd HH:mm:ss").toStdString() + "。";
+                   FormatDateTime("yyyy-mm-dd hh:nn:ss",
+                                  UnixToDateTime(file.lastModified().toSecsSinceEpoch() + serverAheadOfUnixSeconds)) +
+                   "。";
     return warning +
            "\n恢复后，备份时间之后获取的快递单号、打印和发货都将不复存在，这些订单将显示为未获取单号、未打印、"
            "未发货。";

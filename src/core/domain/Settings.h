@@ -40,8 +40,9 @@ std::string DefaultBackupArchive();
 // backup's first offer.
 std::string OfferedRestoreArchive(const std::string& appDir);
 // What the seller reads before a restore from `archive`: its backup time, where the file is there,
-// and what the restored data no longer holds.
-std::string RestoreWarning(const std::string& archive);
+// and what the restored data no longer holds. The time is given by the server's clock, which runs
+// `serverAheadOfUnixSeconds` ahead of the machine's Unix seconds.
+std::string RestoreWarning(const std::string& archive, std::int64_t serverAheadOfUnixSeconds);
 
 // The program's own date and time formats; the machine's locale settings stay untouched.
 void SetProgramDateFormats();

@@ -114,7 +114,9 @@ SqlFragment MaskedList(qlk::core::OrderListStatement& list, const std::vector<st
 }
 
 SqlFragment QuickSearchMarksCleared(const qlk::core::OrderListStatement& list) {
-    return "update shou set gid=0 where gid<2 and " + list.TimeFilter + list.StatusFilter;
+    // Only ticked rows change: every row of the range written again at 0 would cost seconds at a
+    // few hundred thousand orders.
+    return "update shou set gid=0 where gid=1 and " + list.TimeFilter + list.StatusFilter;
 }
 
 SqlFragment QuickSearchList(const qlk::core::OrderListStatement& list, const std::string& text) {
