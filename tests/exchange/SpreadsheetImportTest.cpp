@@ -957,6 +957,27 @@ TEST_F(SpreadsheetImport, WellFormedCellsOverLinesImportEveryOrderWithoutAQuesti
     }
 }
 
+// A row takes the recipient's phone and address from the row above only where it is a further
+// line of that recipient's order: a row naming another recipient keeps its own, empty ones too
+// (an empty address is written as a blank), and a nameless line under it takes that recipient's.
+TEST_F(SpreadsheetImport, ARowOfAnotherRecipientTakesNothingFromTheRowAbove) {
+    Start();
+    Form1->CheckBox47->SetChecked(false);  // the rows as imported, not merged
+    Open(Write("orders.csv",
+               "订单号,收件人,联系电话,收货地址,商品名称,数量\r\n"
+               ",张三,13800000001,广东省深圳市南山区科技园路1号,T恤,1\r\n"
+               ",张三,,,袜子,2\r\n"
+               ",\"李四,13912345678\",,,,\r\n"
+               ",,,,帽子,1\r\n"));
+    ASSERT_TRUE(Form21->Visible());
+    Confirm();
+    EXPECT_EQ(Orders("姓名,手机,地址,品名"), (Rows{{"张三", "13800000001", "广东省深圳市南山区科技园路1号", "T恤"},
+                                                   {"张三", "13800000001", "广东省深圳市南山区科技园路1号", "袜子"},
+                                                   {"李四,13912345678", "", "　", ""},
+                                                   {"李四,13912345678", "", "　", "帽子"}}));
+    Form14->Button1->Click();
+}
+
 // 确定 with no column mapped stores nothing and tells the seller to map the columns an order
 // needs; with one mapped the rows are imported.
 TEST_F(SpreadsheetImport, ConfirmingWithNoColumnMappedStoresNothingAndSaysSo) {
