@@ -62,6 +62,15 @@ protected:
         Form18->Edit2->SetText(path);
         Form18->SpeedButton6->Click();
     }
+    // 导入 under the default kind 普通订单 of a file that takes the spreadsheet road, and its reading.
+    void OpenAsNormalOrders(const std::string& path) {
+        Form18->Show();
+        Form18->RadioButton2->SetChecked(true);  // 普通订单
+        Form18->Edit2->SetText(path);
+        Form18->SpeedButton6->Click();
+        ASSERT_NE(Form18->SheetReadThread, nullptr) << "the file takes the spreadsheet road";
+        Form18->SheetReadThread->WaitFor();
+    }
     // 确定, the wait and every slice of rows, then the merge run the import starts.
     void Confirm() {
         Form21->SpeedButton3->Click();
@@ -284,12 +293,7 @@ TEST_F(SpreadsheetImport, OtherProgramsFilesUnderTheNormalKindStoreEveryOrder) {
         const std::string path = folder_.File(c.name).string();
         std::filesystem::remove(path);
         std::filesystem::copy_file(tests / c.fixture, path);
-        Form18->Show();
-        Form18->RadioButton2->SetChecked(true);  // 普通订单
-        Form18->Edit2->SetText(path);
-        Form18->SpeedButton6->Click();
-        ASSERT_NE(Form18->SheetReadThread, nullptr) << "the file takes the spreadsheet road";
-        Form18->SheetReadThread->WaitFor();
+        OpenAsNormalOrders(path);
         ASSERT_TRUE(Form21->Visible());
         Confirm();
         EXPECT_EQ(Orders(c.columns), c.orders);
@@ -953,6 +957,46 @@ TEST_F(SpreadsheetImport, WellFormedCellsOverLinesImportEveryOrderWithoutAQuesti
         Confirm();
         EXPECT_EQ(Orders("订单号,姓名"), (Rows{{"1", "张三"}, {"2", "李四"}, {"3", "王五"}}));
         EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：3");
+        Form14->Button1->Click();
+    }
+}
+
+// A remark typed over two lines in a tab-separated text whose lines end in CR LF, unquoted: the
+// lone LF stands in the remark, whose next line reads as no record of the file, with Excel's own
+// quoting elsewhere in the file or none; no order is made of it.
+TEST_F(SpreadsheetImport, ARemarkOverTwoLinesInATabTextStaysInItsOrder) {
+    Start();
+    const std::string header = "收件人\t联系电话\t收货地址\t商品名称\t数量\t备注\r\n";
+    auto order = [](int n, const std::string& remark) {
+        const std::string i = std::to_string(n);
+        return "客" + i + "\t1380000000" + i + "\t浙江省杭州市西湖区文三路" + i + "号\t毛巾\t1\t" + remark + "\r\n";
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        std::string quoted;  // the remark of 客4 as stored
+    } cases[] = {
+        {"nothing quoted",
+         header + order(1, "") + order(2, "改收件人\n李四,13912345678") + order(3, "") + order(4, "") + order(5, ""),
+         ""},
+        {"Excel's quoting elsewhere",
+         header + order(1, "") + order(2, "改收件人\n李四,13912345678") + order(3, "") + order(4, "\"周末\n不收\"") +
+             order(5, ""),
+         "周末\n不收"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qlktest::Execute(folder_.OrderDb(), "delete from shou");
+        const std::string path = Write("orders.txt", c.text);
+        OpenAsNormalOrders(path);
+        ASSERT_TRUE(Form21->Visible());
+        Confirm();
+        EXPECT_EQ(Orders("姓名,手机,卖家备注"), (Rows{{"客1", "13800000001", ""},
+                                                      {"客2", "13800000002", "改收件人\n李四,13912345678"},
+                                                      {"客3", "13800000003", ""},
+                                                      {"客4", "13800000004", c.quoted},
+                                                      {"客5", "13800000005", ""}}));
+        EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：5");
         Form14->Button1->Click();
     }
 }

@@ -9,6 +9,7 @@
 #include "exchange/domain/AddressSplit.h"
 #include "exchange/domain/GbkText.h"
 #include "platform/sheet/DelimitedText.h"
+#include "platform/sheet/LineBreaks.h"
 #include "platform/sheet/RecordProfile.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
@@ -217,7 +218,7 @@ qlk::sheet::DelimitedReader::Options FixedLayout(const std::string& fileName, ql
     // A spreadsheet program's file is read as it wrote it: its quotes are no characters, and the
     // separators and line breaks inside them are text.
     const bool quoted = QuotedAsASpreadsheetWrites(text);
-    const bool crLfEndsLines = LinesEndInCrLf(text);
+    const bool crLfEndsLines = qlk::sheet::LinesEndInCrLf(text);
     return {.quoted = quoted,
             .fullWidthComma = NamesText(fileName),
             .maxFieldBytes = kFixedFormatFieldLimit,
@@ -601,23 +602,6 @@ bool QuotedAsASpreadsheetWrites(qlk::sheet::TextSource& text) {
     TwoReadings readings;
     QuotesStandAsASpreadsheetWrites(text, &readings);
     return !readings.QuotesAreCharacters();
-}
-
-bool LinesEndInCrLf(qlk::sheet::TextSource& text) {
-    bool crLf = false;
-    char before = '\0';  // across pieces
-    std::string piece;
-    while (!crLf && text.Next(piece)) {
-        for (const char c : piece) {
-            if (before == '\r' && c == '\n') {
-                crLf = true;
-                break;
-            }
-            before = c;
-        }
-    }
-    text.Restart();
-    return crLf;
 }
 
 FixedFormatReader::FixedFormatReader(qlk::sheet::TextSource& text, const std::string& fileName)

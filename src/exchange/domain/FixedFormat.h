@@ -21,9 +21,6 @@ namespace qlk::exchange {
 // One field, or a remark, holds no more than one cell of the other roads does.
 inline constexpr std::uint64_t kFixedFormatFieldLimit = qlk::sheet::SheetLimits{}.textBytes;
 
-// Whether a text's lines end in CR LF: it holds one. Reads `text` as far as the first and starts
-// it again.
-bool LinesEndInCrLf(qlk::sheet::TextSource& text);
 // Whether a text holds quotes and every one stands as a spreadsheet program writes it: opening a
 // field, doubled inside it, or closing it before a comma or a line end. Reads `text` through and
 // starts it again.
