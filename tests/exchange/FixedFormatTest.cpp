@@ -3,6 +3,8 @@
 // the region table's district.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iostream>
 #include <map>
 #include <string>
 #include <string_view>
@@ -10,6 +12,7 @@
 
 #include "exchange/domain/AddressSplit.h"
 #include "exchange/domain/FixedFormat.h"
+#include "MixedLineFiles.h"
 
 namespace {
 
@@ -641,4 +644,164 @@ TEST(FixedFormat, DoubtfulQuotesOfASpreadsheetsFileAreNamed) {
                     EXPECT_EQ(doubts.cellOverLines->firstLine, 3u) << what;
                     EXPECT_EQ(doubts.cellHeaders.at(doubts.cellOverLines->cell.column - 1), "备注") << what;
                 }
+}
+
+namespace mixedlines {
+
+// What the fixed road made of generated files, counted both ways.
+struct Tally {
+    int files = 0;
+    int lost = 0, madeUp = 0;  // read otherwise than meant, nothing asked
+    int askedUntrue = 0;       // an answer gives other orders than the question names
+    // Asked where no answer gives the meant orders: doubtful breaks of one kind that the file
+    // meant otherwise from one another (a line pasted in, a remark holding an order's line).
+    int neitherAnswer = 0;
+    int askedNeedlessly = 0;  // asked of a file whose every line reads one way only
+    std::vector<std::string> faults;
+};
+
+// Whether each answer to the questions gives the orders they name; `meant` whether one gives the
+// meant ones.
+bool AnswersTrue(const qlktest::MixedLineFile& file, const qlk::exchange::FixedFormatFile& apart, bool& meant) {
+    const auto& doubts = apart.doubts;
+    if (doubts.cellOverLines) {
+        meant = doubts.orders == file.orders || doubts.orders + doubts.cellOverLines->moreRowsByLines == file.orders;
+        return static_cast<int>(apart.rows.size()) == doubts.orders;
+    }
+    meant = false;
+    for (const bool joinFirst : {false, true})
+        for (const bool joinWhole : {false, true}) {
+            if ((joinFirst && doubts.loneBreaks == 0) || (joinWhole && doubts.wholeLinesBreaks == 0)) continue;
+            const int named =
+                (joinFirst ? doubts.ordersJoined : doubts.orders) - (joinWhole ? doubts.fewerJoiningWholeLines : 0);
+            const auto read = ReadFixedFormat(file.text, file.name, joinFirst, joinWhole);
+            if (static_cast<int>(read.rows.size()) != named) return false;
+            meant = meant || named == file.orders;
+        }
+    return static_cast<int>(apart.rows.size()) == doubts.orders;
+}
+
+Tally ReadGenerated(std::uint64_t seed, int files) {
+    qlktest::MixedLineFiles generated(seed);
+    Tally tally;
+    for (int i = 0; i < files; ++i) {
+        const qlktest::MixedLineFile file = generated.Next();
+        const auto apart = ReadFixedFormat(file.text, file.name);
+        const auto& doubts = apart.doubts;
+        const int read = static_cast<int>(apart.rows.size());
+        ++tally.files;
+        std::string fault;
+        if (doubts.loneBreaks == 0 && !doubts.cellOverLines) {
+            if (read < file.orders) ++tally.lost, fault = "lost";
+            if (read > file.orders) ++tally.madeUp, fault = "made up";
+        } else if (bool meant = false; !AnswersTrue(file, apart, meant)) {
+            ++tally.askedUntrue, fault = "asked untrue";
+        } else if (!meant) {
+            ++tally.neitherAnswer, fault = "neither answer";
+        } else if (!file.twoWays) {
+            ++tally.askedNeedlessly, fault = "asked needlessly";
+        }
+        if (!fault.empty() && tally.faults.size() < 10)
+            tally.faults.push_back(fault + ": " + file.what + ", " + std::to_string(file.orders) + " meant, " +
+                                   std::to_string(read) + " read");
+    }
+    return tally;
+}
+
+std::string Faults(const Tally& tally) {
+    std::string text;
+    for (const std::string& fault : tally.faults) text += fault + "\n";
+    return text;
+}
+
+}  // namespace mixedlines
+
+// Files of mixed line ends and odd phones: nothing lost or made up without a question, a question
+// only where a line reads both ways, and its counts are each answer's.
+TEST(FixedFormat, MixedLineEndsNeitherLoseNorMakeUpOrdersUnasked) {
+    const mixedlines::Tally tally = mixedlines::ReadGenerated(7, 400);
+    EXPECT_EQ(tally.lost, 0) << mixedlines::Faults(tally);
+    EXPECT_EQ(tally.madeUp, 0) << mixedlines::Faults(tally);
+    EXPECT_EQ(tally.askedUntrue, 0) << mixedlines::Faults(tally);
+    EXPECT_EQ(tally.askedNeedlessly, 0) << mixedlines::Faults(tally);
+}
+
+// The textcases' shapes one by one, each asked with an answer that gives its writer's orders: an
+// address continued by a contact, a remark holding a whole order line, an order after a remark's
+// lone LF whose phone is odd, a remark naming a recipient, a phone and an address where goods
+// columns are mostly empty; an editor's LF lines after CR LF ones are not asked.
+TEST(FixedFormat, LoneBreaksBeforeOrderLinesOfAnyShapeAreAsked) {
+    const std::string header = "收件人,电话,地址,品名,规格,数量,备注\r\n";
+    auto orders = [](int from, int to, const std::string& phone, const std::string& goods, const char* end,
+                     bool remarks = true) {
+        std::string text;
+        for (int n = from; n < to; ++n)
+            text += "客" + std::to_string(n) + "," + phone + ",浙江省杭州市西湖区文三路" + std::to_string(n) + "号," +
+                    goods + "," + (remarks ? "请尽快" : "") + end;
+        return text;
+    };
+    const std::string full = "杯子,白色,1", bare = "杯子,,";
+    const struct {
+        const char* what;
+        std::string text;
+        int meant;
+        bool asked;
+    } cases[] = {
+        {"an address continued by a contact",
+         header + orders(0, 5, "13800000000", full, "\r\n") +
+             "客5,13800000005,浙江省杭州市西湖区文三路5号\n代收人王五,13912345678,杯子,白色,1,请尽快\r\n" +
+             orders(6, 10, "13800000000", full, "\r\n"),
+         10, true},
+        {"a remark holding a whole order line",
+         header + orders(0, 5, "13800000000", full, "\r\n") +
+             "客5,13800000005,浙江省杭州市西湖区文三路5号,杯子,白色,1,同上一单\n客105,13900000001,上海市徐汇区1号,杯子,白色,"
+             "1,\r\n" +
+             orders(6, 10, "13800000000", full, "\r\n"),
+         10, true},
+        {"orders with an extension after a remark's LF",
+         header + orders(0, 3, "13800000000", full, "\r\n") +
+             "客3,13800000003,浙江省杭州市西湖区文三路3号,杯子,白色,1,加急\n" +
+             orders(4, 8, "13800000000转123", full, "\n") + orders(8, 10, "13800000000", full, "\r\n"),
+         10, true},
+        {"an order with 无 after a Windows header",
+         "收件人,电话,地址,品名,规格,数量,备注\r\n" + orders(0, 6, "无", full, "\n"), 6, false},
+        {"an order masked after a Windows header",
+         "收件人,电话,地址,品名,规格,数量,备注\r\n" + orders(0, 6, "138****0006", bare, "\n"), 6, false},
+        {"a remark naming a recipient, a phone and an address, goods columns mostly empty",
+         header + orders(0, 5, "13800000000", bare, "\r\n", false) +
+             "客5,13800000005,浙江省杭州市西湖区文三路5号,杯子,,,改收件人\n李四,13912345678,北京市朝阳区建国路88号\r\n" +
+             orders(6, 10, "13800000000", bare, "\r\n", false),
+         10, true},
+        {"an editor's LF lines after CR LF ones",
+         header + orders(0, 5, "13800000000", full, "\r\n") + orders(5, 12, "13800000000", full, "\n"), 12, false},
+        {"an editor's two short LF lines after CR LF ones",
+         header + orders(0, 5, "13800000000", full, "\r\n") +
+             "客5,13800000005,浙江省杭州市西湖区文三路5号,杯子\n客6,13800000006,浙江省杭州市西湖区文三路6号,杯子\n",
+         7, false},
+    };
+    for (const auto& c : cases) {
+        const auto apart = ReadFixedFormat(c.text, "orders.txt");
+        const auto& doubts = apart.doubts;
+        EXPECT_EQ(doubts.loneBreaks > 0, c.asked) << c.what;
+        if (!c.asked) {
+            EXPECT_EQ(apart.rows.size(), static_cast<std::size_t>(c.meant)) << c.what;
+            continue;
+        }
+        const auto joined = ReadFixedFormat(c.text, "orders.txt", true);
+        EXPECT_EQ(apart.rows.size(), static_cast<std::size_t>(doubts.orders)) << c.what;
+        EXPECT_EQ(joined.rows.size(), static_cast<std::size_t>(doubts.ordersJoined)) << c.what;
+        EXPECT_TRUE(doubts.orders == c.meant || doubts.ordersJoined == c.meant) << c.what;
+    }
+}
+
+// The larger sweep, run by hand: QLK_SWEEP_FILES files (10,000 unless set) from QLK_SWEEP_SEED.
+TEST(FixedFormatSweep, DISABLED_MixedLineEnds) {
+    const char* files = std::getenv("QLK_SWEEP_FILES");
+    const char* seed = std::getenv("QLK_SWEEP_SEED");
+    const mixedlines::Tally tally =
+        mixedlines::ReadGenerated(seed ? std::strtoull(seed, nullptr, 10) : 1, files ? std::atoi(files) : 10000);
+    std::cout << tally.files << " files: " << tally.lost << " lost, " << tally.madeUp << " made up, "
+              << tally.askedUntrue << " asked untrue, " << tally.neitherAnswer << " neither answer right, "
+              << tally.askedNeedlessly << " asked needlessly\n"
+              << mixedlines::Faults(tally);
 }

@@ -351,6 +351,53 @@ TEST_F(ImportDialog, EachLineBreakOfAFixedLayoutFileEndsALineWhereTheNextLineIsA
     }
 }
 
+// A file holding both a remark typed on over a line and a line pasted in with an LF of its own is
+// asked about each apart, the second question counting with the first answer; 否 then 是 gives
+// the orders the writer meant, and nothing is stored while asked.
+TEST_F(ImportDialog, LinesPastedInAndARemarkOverALineAreAskedAboutApart) {
+    Start();
+    const std::string path = Write("pasted.txt",
+                                   "收件人,电话,地址,品名,规格,数量,备注\r\n"
+                                   "买家1,13800000001,浙江省杭州市西湖区文三路1号,保温杯,白,2,\r\n"
+                                   "买家2,13800000002,北京市朝阳区建国路2号,帽子,红,1,快发\r\n"
+                                   "买家3,13800000003,上海市浦东新区世纪大道3号,雨伞,蓝,1,加急\n王五,13700137000\r\n"
+                                   "买家4,13800000004,广州市天河区天河路4号,毛巾,白,1,到付\n"
+                                   "买家5,13800000005,深圳市南山区科技园5号,拖鞋,黑,1,送货上门\r\n"
+                                   "买家6,13800000006,成都市武侯区人民南路6号,茶叶,,1,\r\n");
+    auto question = [](int line, int apart, int joined) {
+        const std::string a = std::to_string(apart), j = std::to_string(joined);
+        return "第" + std::to_string(line) +
+               "行末尾的换行后面像是另一条订单，但与前面连起来也正好是一条完整的订单（一格内容分成了几行）。"
+               "在这些换行处分开共读出" +
+               a + "条订单；连起来读为" + j + "条。是否在这些换行处分开？\n\n是：分开，按" + a +
+               "条订单导入；否：连起来，按" + j + "条订单导入。";
+    };
+    const struct {
+        int first, second;
+        std::string secondQuestion;
+        std::vector<std::string> names;
+    } answers[] = {
+        {IDNO, IDYES, question(6, 6, 5), {"买家1", "买家2", "买家3", "买家4", "买家5", "买家6"}},
+        {IDYES, IDNO, question(6, 7, 6), {"买家1", "买家2", "买家3", "王五", "买家4", "买家6"}},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.first == IDYES ? "是, 否" : "否, 是");
+        qlktest::Execute(folder_.OrderDb(), "delete from shou");
+        Form18->Show();
+        auto nothingStored = [this] { EXPECT_TRUE(Orders("id").empty()); };
+        program_.Dialogs().AnswerMessage(a.first, nothingStored).AnswerMessage(a.second, nothingStored);
+        const std::size_t shown = program_.Dialogs().Messages().size();
+        Import(path);
+        ASSERT_EQ(program_.Dialogs().Messages().size(), shown + 2);
+        EXPECT_EQ(program_.Dialogs().Messages()[shown].text, question(4, 7, 6));
+        EXPECT_EQ(program_.Dialogs().Messages()[shown + 1].text, a.secondQuestion);
+        Form14->Button1->Click();
+        Rows names;
+        for (const std::string& name : a.names) names.push_back({name});
+        EXPECT_EQ(Orders("姓名"), names);
+    }
+}
+
 // A line break that may end an order or stand in a remark is asked about before anything is
 // stored, and the answer chooses the reading; a stray quote of a file whose quotes read as a
 // spreadsheet program's (fixtures/make_text_fixtures.py) gets the spreadsheet road's question, and

@@ -62,6 +62,15 @@ protected:
         Form18->Edit2->SetText(path);
         Form18->SpeedButton6->Click();
     }
+    // 导入 under the default kind 普通订单 of a file that takes the spreadsheet road, and its reading.
+    void OpenAsNormalOrders(const std::string& path) {
+        Form18->Show();
+        Form18->RadioButton2->SetChecked(true);  // 普通订单
+        Form18->Edit2->SetText(path);
+        Form18->SpeedButton6->Click();
+        ASSERT_NE(Form18->SheetReadThread, nullptr) << "the file takes the spreadsheet road";
+        Form18->SheetReadThread->WaitFor();
+    }
     // 确定, the wait and every slice of rows, then the merge run the import starts.
     void Confirm() {
         Form21->SpeedButton3->Click();
@@ -284,12 +293,7 @@ TEST_F(SpreadsheetImport, OtherProgramsFilesUnderTheNormalKindStoreEveryOrder) {
         const std::string path = folder_.File(c.name).string();
         std::filesystem::remove(path);
         std::filesystem::copy_file(tests / c.fixture, path);
-        Form18->Show();
-        Form18->RadioButton2->SetChecked(true);  // 普通订单
-        Form18->Edit2->SetText(path);
-        Form18->SpeedButton6->Click();
-        ASSERT_NE(Form18->SheetReadThread, nullptr) << "the file takes the spreadsheet road";
-        Form18->SheetReadThread->WaitFor();
+        OpenAsNormalOrders(path);
         ASSERT_TRUE(Form21->Visible());
         Confirm();
         EXPECT_EQ(Orders(c.columns), c.orders);
@@ -955,6 +959,67 @@ TEST_F(SpreadsheetImport, WellFormedCellsOverLinesImportEveryOrderWithoutAQuesti
         EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：3");
         Form14->Button1->Click();
     }
+}
+
+// A remark typed over two lines in a tab-separated text whose lines end in CR LF, unquoted: the
+// lone LF stands in the remark, whose next line reads as no record of the file, with Excel's own
+// quoting elsewhere in the file or none; no order is made of it.
+TEST_F(SpreadsheetImport, ARemarkOverTwoLinesInATabTextStaysInItsOrder) {
+    Start();
+    const std::string header = "收件人\t联系电话\t收货地址\t商品名称\t数量\t备注\r\n";
+    auto order = [](int n, const std::string& remark) {
+        const std::string i = std::to_string(n);
+        return "客" + i + "\t1380000000" + i + "\t浙江省杭州市西湖区文三路" + i + "号\t毛巾\t1\t" + remark + "\r\n";
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        std::string quoted;  // the remark of 客4 as stored
+    } cases[] = {
+        {"nothing quoted",
+         header + order(1, "") + order(2, "改收件人\n李四,13912345678") + order(3, "") + order(4, "") + order(5, ""),
+         ""},
+        {"Excel's quoting elsewhere",
+         header + order(1, "") + order(2, "改收件人\n李四,13912345678") + order(3, "") + order(4, "\"周末\n不收\"") +
+             order(5, ""),
+         "周末\n不收"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qlktest::Execute(folder_.OrderDb(), "delete from shou");
+        const std::string path = Write("orders.txt", c.text);
+        OpenAsNormalOrders(path);
+        ASSERT_TRUE(Form21->Visible());
+        Confirm();
+        EXPECT_EQ(Orders("姓名,手机,卖家备注"), (Rows{{"客1", "13800000001", ""},
+                                                      {"客2", "13800000002", "改收件人\n李四,13912345678"},
+                                                      {"客3", "13800000003", ""},
+                                                      {"客4", "13800000004", c.quoted},
+                                                      {"客5", "13800000005", ""}}));
+        EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：5");
+        Form14->Button1->Click();
+    }
+}
+
+// A row takes the recipient's phone and address from the row above only where it is a further
+// line of that recipient's order: a row naming another recipient keeps its own, empty ones too
+// (an empty address is written as a blank), and a nameless line under it takes that recipient's.
+TEST_F(SpreadsheetImport, ARowOfAnotherRecipientTakesNothingFromTheRowAbove) {
+    Start();
+    Form1->CheckBox47->SetChecked(false);  // the rows as imported, not merged
+    Open(Write("orders.csv",
+               "订单号,收件人,联系电话,收货地址,商品名称,数量\r\n"
+               ",张三,13800000001,广东省深圳市南山区科技园路1号,T恤,1\r\n"
+               ",张三,,,袜子,2\r\n"
+               ",\"李四,13912345678\",,,,\r\n"
+               ",,,,帽子,1\r\n"));
+    ASSERT_TRUE(Form21->Visible());
+    Confirm();
+    EXPECT_EQ(Orders("姓名,手机,地址,品名"), (Rows{{"张三", "13800000001", "广东省深圳市南山区科技园路1号", "T恤"},
+                                                   {"张三", "13800000001", "广东省深圳市南山区科技园路1号", "袜子"},
+                                                   {"李四,13912345678", "", "　", ""},
+                                                   {"李四,13912345678", "", "　", "帽子"}}));
+    Form14->Button1->Click();
 }
 
 // 确定 with no column mapped stores nothing and tells the seller to map the columns an order

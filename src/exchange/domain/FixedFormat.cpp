@@ -9,6 +9,7 @@
 #include "exchange/domain/AddressSplit.h"
 #include "exchange/domain/GbkText.h"
 #include "platform/sheet/DelimitedText.h"
+#include "platform/sheet/LineBreaks.h"
 #include "platform/sheet/RecordProfile.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
@@ -140,17 +141,41 @@ bool NamesText(const std::string& fileName) {
     return std::string_view(fileName).ends_with("txt") || std::string_view(fileName).ends_with("TXT");
 }
 
-// A phone as sellers write it: digits with blanks, dashes, apostrophes, a plus or brackets, and
-// the quotes a spreadsheet program puts around a field.
+// A phone as sellers write it: digits (full-width too, some masked by * or x), with blanks,
+// dashes, apostrophes, a plus, brackets, slashes, an extension after 转 or "ext", two numbers in
+// one field, and the quotes a spreadsheet program puts around a field.
 bool ReadsAsPhone(std::string_view field) {
-    std::size_t digits = 0;
-    for (const char c : field) {
-        if (c >= '0' && c <= '9')
-            ++digits;
-        else if (!Contains(" -'+()\"", std::string(1, c)))
+    constexpr std::size_t kLongest = 64;
+    if (field.size() > kLongest) return false;
+    static constexpr std::string_view kBetween[] = {"转", "分机", "ext", "EXT", "Ext", "－",
+                                                    "（", "）",   "　",  "、",  "；"};
+    std::size_t digits = 0, masked = 0;
+    for (std::size_t at = 0; at < field.size();) {
+        const char c = field[at];
+        const std::string_view rest = field.substr(at);
+        if (c >= '0' && c <= '9') {
+            ++digits, ++at;
+        } else if (rest.size() >= 3 && rest.starts_with("\xEF\xBC") && rest[2] >= '\x90' && rest[2] <= '\x99') {
+            ++digits, at += 3;  // ０ to ９
+        } else if (c == '*' || c == 'x' || c == 'X') {
+            ++masked, ++at;
+        } else if (std::string_view(" -'+()\"/#.;").find(c) != std::string_view::npos) {
+            ++at;
+        } else if (const auto word = std::find_if(std::begin(kBetween), std::end(kBetween),
+                                                  [&](std::string_view w) { return rest.starts_with(w); });
+                   word != std::end(kBetween)) {
+            at += word->size();
+        } else {
             return false;
+        }
     }
-    return digits >= 7;
+    return digits >= 7 || (digits >= 3 && digits + masked >= 7);
+}
+
+// A phone's field telling there is none.
+bool NamesNoPhone(std::string_view field) {
+    const std::string text = Trim(std::string(field));
+    return text.empty() || text == "无" || text == "暂无" || text == "没有" || text == "不详" || text == "空";
 }
 
 bool ReadsAsQuantity(std::string_view field) {
@@ -160,15 +185,17 @@ bool ReadsAsQuantity(std::string_view field) {
 }
 
 // Whether a line's fields read as an order line of the layout: a name, then a phone where the
-// phone stands, or no phone and a quantity where it stands (after a one- or four-field address and
-// one or two phones, the second starting with 1 or 0 as TakePhones takes it).
+// phone stands, or none (empty, or a word for none) and a quantity where it stands, or goods
+// where they stand with the fields after them (after a one- or four-field address and one or two
+// phones, the second starting with 1 or 0 as TakePhones takes it).
 bool ReadsAsOrderFields(const std::vector<std::string_view>& fields, bool fourFieldAddress) {
     if (fields.size() < 2 || Trim(std::string(fields[0])).empty()) return false;
     if (ReadsAsPhone(fields[1])) return true;
-    if (!Trim(std::string(fields[1])).empty()) return false;
+    if (!NamesNoPhone(fields[1])) return false;
     const bool secondPhone = fields.size() > 2 && (fields[2].starts_with('1') || fields[2].starts_with('0'));
     const std::size_t quantity = (fourFieldAddress ? 8 : 5) + (secondPhone ? 1 : 0);
-    return quantity < fields.size() && ReadsAsQuantity(fields[quantity]);
+    return quantity < fields.size() &&
+           (ReadsAsQuantity(fields[quantity]) || !Trim(std::string(fields[quantity - 2])).empty());
 }
 
 bool ReadsAsOrderLine(std::string_view line, bool fullWidthComma, bool fourFieldAddress) {
@@ -191,7 +218,7 @@ qlk::sheet::DelimitedReader::Options FixedLayout(const std::string& fileName, ql
     // A spreadsheet program's file is read as it wrote it: its quotes are no characters, and the
     // separators and line breaks inside them are text.
     const bool quoted = QuotedAsASpreadsheetWrites(text);
-    const bool crLfEndsLines = LinesEndInCrLf(text);
+    const bool crLfEndsLines = qlk::sheet::LinesEndInCrLf(text);
     return {.quoted = quoted,
             .fullWidthComma = NamesText(fileName),
             .maxFieldBytes = kFixedFormatFieldLimit,
@@ -223,6 +250,29 @@ bool CellHoldsOrderLines(const qlk::sheet::DelimitedRecord& fields, bool fullWid
 
 enum class LineRead { Fields, PassedOver, End };
 
+// A text given on as it comes, its last two characters kept.
+class TextEndWatched : public qlk::sheet::TextSource {
+public:
+    explicit TextEndWatched(qlk::sheet::TextSource& text) : text_(text) {}
+    bool Next(std::string& piece) override {
+        if (!text_.Next(piece)) return false;
+        for (std::size_t at = piece.size() > 2 ? piece.size() - 2 : 0; at < piece.size(); ++at)
+            last_ = {last_[1], piece[at]};
+        return true;
+    }
+    void Restart() override {
+        text_.Restart();
+        last_ = {};
+    }
+    qlk::text::DecodingFindings Findings() const override { return text_.Findings(); }
+    // Whether a lone LF or CR ends the text given so far.
+    bool EndsInLoneBreak() const { return last_[1] == '\n' ? last_[0] != '\r' : last_[1] == '\r'; }
+
+private:
+    qlk::sheet::TextSource& text_;
+    std::array<char, 2> last_{};
+};
+
 // The next line as the fixed road takes it: a line beginning with a separator names no
 // recipient and is passed over unread, however many separators follow. Raises SheetError.
 LineRead ReadLine(qlk::sheet::DelimitedReader& reader, qlk::sheet::DelimitedRecord& fields, bool fullWidthComma) {
@@ -248,12 +298,15 @@ HeaderLayout LayoutOfHeader(const qlk::sheet::DelimitedRecord& fields) {
 // The stretches between the CR LF ends of a file, taken line by line as the reader reads them.
 // One whose lone breaks end lines is doubtful where it also reads as one order with a cell over
 // lines: its fields as one line read as an order line, and it is as wide as an order (or the
-// header) of the file on one line, or a line after one of its breaks leaves empty more than one
-// column the file's orders on one line fill (a remark's next line naming a recipient and a phone
-// makes an order without address or goods).
+// header) of the file on one line, or its first line reaches the remark, which takes the rest of
+// the stretch as it takes the rest of a line, or its first line leaves empty more than one column
+// the file's orders on one line fill (an address typed on with a contact), or a line after one of
+// its breaks leaves any of them empty (a remark's next line naming a recipient and a phone makes
+// an order without goods). Line ends mixed in a file tell nothing of its cells, but for the lines
+// an editor appends at its end: lone breaks up to a lone break that ends the text end their lines.
 class Stretches {
 public:
-    explicit Stretches(bool fourFieldAddress) : fourFieldAddress_(fourFieldAddress) {}
+    Stretches(bool fourFieldAddress, bool hasPrice) : fourFieldAddress_(fourFieldAddress), hasPrice_(hasPrice) {}
 
     // A line as read: its fields (none for a line passed over unread), whether it is the header or
     // gives an order, and where a lone break ended it, that break's number and the file's line it
@@ -267,9 +320,18 @@ public:
         if (fields) {
             width_ += fields->size() - (lines_ > 1 ? 1 : 0);
             Join(*fields);
-            if (lines_ > 1 && joinable_) afterBreaks_.push_back(qlk::sheet::RecordProfile::FilledColumns(*fields));
+            const std::uint16_t filled = qlk::sheet::RecordProfile::FilledColumns(*fields);
+            if (lines_ == 1) {
+                firstFilled_ = filled;
+                firstReachesRemark_ = fields->size() > RemarkColumn(*fields);
+                if (header) headerWidth_ = fields->size();
+                firstNarrow_ = fields->size() + 1 < headerWidth_;
+            } else if (joinable_) {
+                afterBreaks_.push_back(filled);
+            }
         }
-        if (!endingBreak) {
+        // A header, and a line passed over, stands alone: a lone break after it ends it.
+        if (!endingBreak || header || !fields) {
             if (lines_ == 1 && order && fields) ordersProfile_.AddFilled(*fields);
             return End();
         }
@@ -278,21 +340,39 @@ public:
         breaks_.push_back(endingBreak->first);
     }
 
-    // The doubtful stretches into `doubts`, and the numbers of their breaks that end lines into
-    // `breaks`, ascending.
-    void Settle(FixedFormatDoubts& doubts, std::vector<std::uint64_t>& breaks) const {
-        doubts.ordersJoined = doubts.orders;
-        for (const TwoWays& stretch : twoWays_)
-            if (widths_.contains(stretch.width) ||
-                std::any_of(afterBreaks_.begin() + static_cast<std::ptrdiff_t>(stretch.afterBreaksBegin),
-                            afterBreaks_.begin() + static_cast<std::ptrdiff_t>(stretch.afterBreaksEnd),
-                            [&](std::uint16_t filled) { return ordersProfile_.UnfilledBy(filled) > 1; })) {
-                if (doubts.loneBreakLine == 0) doubts.loneBreakLine = stretch.firstLine;
-                doubts.loneBreaks += stretch.breaksEnd - stretch.breaksBegin;
-                doubts.ordersJoined -= stretch.orders - 1;
-                breaks.insert(breaks.end(), breaks_.begin() + static_cast<std::ptrdiff_t>(stretch.breaksBegin),
-                              breaks_.begin() + static_cast<std::ptrdiff_t>(stretch.breaksEnd));
+    // The doubtful stretches' breaks that end lines, ascending: into `wholeLineBreaks` those
+    // between two lines that each read as a whole order of the file (each fills every column
+    // nearly every order on one line fills), where others are doubtful too, the others into
+    // `breaks`. The file line each first ends into `doubts`. At the text's end, read so far:
+    // whether a lone line break ends it.
+    void Settle(FixedFormatDoubts& doubts, std::vector<std::uint64_t>& breaks,
+                std::vector<std::uint64_t>& wholeLineBreaks, bool endsInLoneBreak) const {
+        std::vector<std::uint64_t> partial, whole;
+        std::size_t partialLine = 0, wholeLine = 0;
+        for (const TwoWays& stretch : twoWays_) {
+            if (endsInLoneBreak && stretch.lastOfText) continue;
+            // Whether each of its lines reads as a whole order.
+            std::vector<bool> lines = {ordersProfile_.UnfilledBy(stretch.firstFilled) == 0 && !stretch.firstNarrow};
+            for (std::size_t after = stretch.afterBreaksBegin; after < stretch.afterBreaksEnd; ++after)
+                lines.push_back(ordersProfile_.UnfilledBy(afterBreaks_[after]) == 0);
+            const bool wholeLines = std::find(lines.begin(), lines.end(), false) == lines.end();
+            if (wholeLines && !widths_.contains(stretch.width) && !stretch.firstReachesRemark && !stretch.firstNarrow)
+                continue;
+            for (std::size_t at = stretch.breaksBegin; at < stretch.breaksEnd; ++at) {
+                const std::size_t nth = at - stretch.breaksBegin;
+                const bool between = nth + 1 < lines.size() && lines[nth] && lines[nth + 1];
+                (between ? whole : partial).push_back(breaks_[at]);
+                std::size_t& line = between ? wholeLine : partialLine;
+                if (line == 0) line = stretch.firstLine + nth;
             }
+        }
+        if (partial.empty()) std::swap(partial, whole), std::swap(partialLine, wholeLine);
+        doubts.loneBreakLine = partialLine;
+        doubts.loneBreaks = partial.size();
+        doubts.wholeLinesBreakLine = wholeLine;
+        doubts.wholeLinesBreaks = whole.size();
+        breaks = std::move(partial);
+        wholeLineBreaks = std::move(whole);
     }
 
 private:
@@ -315,12 +395,20 @@ private:
         }
     }
 
+    // The field a line's remark begins at, as TakePhones, TakeAddress and TakeGoods take them.
+    std::size_t RemarkColumn(const qlk::sheet::DelimitedRecord& fields) const {
+        const bool secondPhone =
+            fields.size() > 2 && !fields[2].empty() && (fields[2].front() == '1' || fields[2].front() == '0');
+        return 2 + (secondPhone ? 1 : 0) + (fourFieldAddress_ ? 4 : 1) + 3 + (hasPrice_ ? 3 : 0);
+    }
+
     void End() {
+        if (!twoWays_.empty()) twoWays_.back().lastOfText = false;
         if (lines_ == 1 && (orders_ == 1 || header_)) {
             widths_.insert(width_);
         } else if (lines_ > 1 && joinable_ && ReadsAsOrderFields({head_.begin(), head_.end()}, fourFieldAddress_)) {
-            twoWays_.push_back(
-                {width_, firstLine_, orders_, breaksBegin_, breaks_.size(), afterBreaksBegin_, afterBreaks_.size()});
+            twoWays_.push_back({width_, firstLine_, orders_, breaksBegin_, breaks_.size(), afterBreaksBegin_,
+                                afterBreaks_.size(), firstFilled_, firstReachesRemark_, firstNarrow_, true});
         } else {
             breaks_.resize(breaksBegin_);
             afterBreaks_.resize(afterBreaksBegin_);
@@ -341,12 +429,19 @@ private:
         int orders;
         std::size_t breaksBegin, breaksEnd;
         std::size_t afterBreaksBegin, afterBreaksEnd;
+        std::uint16_t firstFilled;
+        bool firstReachesRemark;
+        bool firstNarrow;  // narrower than the header by more than a remark left out
+        bool lastOfText;   // no stretch came after it
     };
-    bool fourFieldAddress_;
+    bool fourFieldAddress_, hasPrice_;
     // The stretch being read.
     std::size_t lines_ = 0, width_ = 0, firstLine_ = 0;
     int orders_ = 0;
     bool joinable_ = true, header_ = false;
+    std::uint16_t firstFilled_ = 0;
+    bool firstReachesRemark_ = false, firstNarrow_ = false;
+    std::size_t headerWidth_ = 0;
     std::vector<std::string> head_;
     std::size_t breaksBegin_ = 0;
     // Widths of orders on one line, and the stretches that read both ways with their breaks.
@@ -509,23 +604,6 @@ bool QuotedAsASpreadsheetWrites(qlk::sheet::TextSource& text) {
     return !readings.QuotesAreCharacters();
 }
 
-bool LinesEndInCrLf(qlk::sheet::TextSource& text) {
-    bool crLf = false;
-    char before = '\0';  // across pieces
-    std::string piece;
-    while (!crLf && text.Next(piece)) {
-        for (const char c : piece) {
-            if (before == '\r' && c == '\n') {
-                crLf = true;
-                break;
-            }
-            before = c;
-        }
-    }
-    text.Restart();
-    return crLf;
-}
-
 FixedFormatReader::FixedFormatReader(qlk::sheet::TextSource& text, const std::string& fileName)
     : fullWidthComma_(NamesText(fileName)),
       layout_(FixedLayout(fileName, text, [this](std::string_view next) { return loneBreaks_.EndsLine(next); })),
@@ -563,7 +641,8 @@ bool FixedFormatReader::ReadHeader(qlk::sheet::DelimitedReader& reader, qlk::she
 }
 
 void FixedFormatReader::WeighDoubts(qlk::sheet::TextSource& text) {
-    qlk::sheet::DelimitedReader reader(text, layout_);
+    TextEndWatched watched(text);
+    qlk::sheet::DelimitedReader reader(watched, layout_);
     qlk::sheet::DelimitedRecord header, fields;
     // Lone breaks end lines only where CR LF ends them; a spreadsheet program's file quotes the
     // line breaks of its cells.
@@ -576,7 +655,7 @@ void FixedFormatReader::WeighDoubts(qlk::sheet::TextSource& text) {
         loneBreaks_.lastEndedLine = false;
         const bool hasHeader = ReadHeader(reader, header);
         if (hasHeader) loneBreaks_.fourFieldAddress = LayoutOfHeader(header).fourFieldAddress;
-        Stretches stretches(loneBreaks_.fourFieldAddress);
+        Stretches stretches(loneBreaks_.fourFieldAddress, hasHeader && LayoutOfHeader(header).hasPrice);
         // The line read ends at a lone break or at a CR LF (or the text's end).
         auto took = [&](const qlk::sheet::DelimitedRecord* line, bool isHeader, bool order) {
             std::optional<std::pair<std::uint64_t, std::size_t>> endingBreak;
@@ -604,7 +683,12 @@ void FixedFormatReader::WeighDoubts(qlk::sheet::TextSource& text) {
                                      CellHoldsOrderLines(fields, fullWidthComma_, loneBreaks_.fourFieldAddress));
             took(read == LineRead::Fields ? &fields : nullptr, false, order);
         }
-        if (weighBreaks) stretches.Settle(doubts_, doubtfulBreaks_);
+        doubts_.ordersJoined = doubts_.orders;
+        if (weighBreaks) stretches.Settle(doubts_, doubtfulBreaks_, wholeLineBreaks_, watched.EndsInLoneBreak());
+        // Each answer's orders, as its reading gives them.
+        if (!doubtfulBreaks_.empty()) doubts_.ordersJoined = CountOrders(text, doubtfulBreaks_);
+        if (!wholeLineBreaks_.empty())
+            doubts_.fewerJoiningWholeLines = doubts_.orders - CountOrders(text, wholeLineBreaks_);
         // The spreadsheet road's evidence names the cell; the fixed layout's lines confirm it.
         if (auto first = reader.SheetCellOverLines(); first && quotedOrderLines) {
             // A cell of the header line itself is no header to name it by.
@@ -616,8 +700,31 @@ void FixedFormatReader::WeighDoubts(qlk::sheet::TextSource& text) {
         // The reading of the orders meets it at the same line and says so: no doubt is named.
         doubts_ = {};
         doubtfulBreaks_.clear();
+        wholeLineBreaks_.clear();
     }
     text.Restart();
+}
+
+void FixedFormatReader::Keep(std::vector<std::uint64_t>& breaks) {
+    std::vector<std::uint64_t> kept;
+    std::merge(loneBreaks_.kept.begin(), loneBreaks_.kept.end(), breaks.begin(), breaks.end(),
+               std::back_inserter(kept));
+    loneBreaks_.kept = std::move(kept);
+    breaks.clear();
+}
+
+int FixedFormatReader::CountOrders(qlk::sheet::TextSource& text, const std::vector<std::uint64_t>& kept) {
+    text.Restart();
+    qlk::sheet::DelimitedReader reader(text, layout_);
+    qlk::sheet::DelimitedRecord fields;
+    loneBreaks_.kept = kept;
+    loneBreaks_.Begin();
+    if (ReadHeader(reader, fields)) loneBreaks_.fourFieldAddress = LayoutOfHeader(fields).fourFieldAddress;
+    int orders = 0;
+    for (LineRead read; (read = ReadLine(reader, fields, fullWidthComma_)) != LineRead::End;)
+        orders += read == LineRead::Fields && GivesOrder(fields) ? 1 : 0;
+    loneBreaks_.kept.clear();
+    return orders;
 }
 
 void FixedFormatReader::Stop(const qlk::sheet::SheetError& error) {
@@ -675,10 +782,12 @@ bool FixedFormatReader::Next(ImportRow& row) {
     return false;
 }
 
-FixedFormatFile ReadFixedFormat(std::string_view text, const std::string& fileName, bool joinDoubtful) {
+FixedFormatFile ReadFixedFormat(std::string_view text, const std::string& fileName, bool joinDoubtful,
+                                bool joinWholeLines) {
     qlk::sheet::WholeText whole(text);
     FixedFormatReader reader(whole, fileName);
     if (joinDoubtful) reader.JoinDoubtfulLines();
+    if (joinWholeLines) reader.JoinWholeLines();
     FixedFormatFile file{reader.HasPrice(), reader.FourFieldAddress(), {}, reader.Doubts()};
     for (ImportRow row; reader.Next(row);) file.rows.push_back(row);
     return file;

@@ -21,9 +21,6 @@ namespace qlk::exchange {
 // One field, or a remark, holds no more than one cell of the other roads does.
 inline constexpr std::uint64_t kFixedFormatFieldLimit = qlk::sheet::SheetLimits{}.textBytes;
 
-// Whether a text's lines end in CR LF: it holds one. Reads `text` as far as the first and starts
-// it again.
-bool LinesEndInCrLf(qlk::sheet::TextSource& text);
 // Whether a text holds quotes and every one stands as a spreadsheet program writes it: opening a
 // field, doubled inside it, or closing it before a comma or a line end. Reads `text` through and
 // starts it again.
@@ -41,6 +38,12 @@ struct FixedFormatDoubts {
     // are, and the orders the file gives where they stand in their cells.
     std::size_t loneBreakLine = 0, loneBreaks = 0;
     int ordersJoined = 0;
+    // Where the file holds doubtful stretches of both kinds, those each of whose lines reads as a
+    // whole order line of the file (lines pasted in, or a remark holding an order's line) are
+    // asked apart from the others (a remark or an address typed on over a line): their first
+    // line, how many breaks, and how many orders fewer the file gives where they stand in cells.
+    std::size_t wholeLinesBreakLine = 0, wholeLinesBreaks = 0;
+    int fewerJoiningWholeLines = 0;
     // A file a spreadsheet program wrote: the first quoted cell over lines a stray quote may have
     // made (DelimitedText.h), their number and the header line's fields (none when no header names
     // its columns).
@@ -65,7 +68,9 @@ public:
     const FixedFormatDoubts& Doubts() const { return doubts_; }
     // The doubtful lone breaks stay characters of their cells: each of their stretches is one
     // order. Before the first Next().
-    void JoinDoubtfulLines() { loneBreaks_.kept = std::move(doubtfulBreaks_); }
+    void JoinDoubtfulLines() { Keep(doubtfulBreaks_); }
+    // The same for the doubtful breaks of whole order lines asked apart.
+    void JoinWholeLines() { Keep(wholeLineBreaks_); }
 
     // One-field addresses take the districts the table knows whole from here on.
     void UseRegions(RegionTable& regions) {
@@ -113,6 +118,10 @@ private:
     // bytes hold "人" or "姓名"); if so its fields are read into `fields`. Raises SheetError.
     bool ReadHeader(qlk::sheet::DelimitedReader& reader, qlk::sheet::DelimitedRecord& fields);
     void Stop(const qlk::sheet::SheetError& error);
+    void Keep(std::vector<std::uint64_t>& breaks);
+    // The orders `text` gives where the lone breaks numbered `kept` stay in their cells. Raises
+    // SheetError.
+    int CountOrders(qlk::sheet::TextSource& text, const std::vector<std::uint64_t>& kept);
 
     bool fullWidthComma_;
     LoneBreaks loneBreaks_;
@@ -120,7 +129,7 @@ private:
     qlk::sheet::DelimitedReader reader_;
     qlk::sheet::DelimitedRecord fields_;
     FixedFormatDoubts doubts_;
-    std::vector<std::uint64_t> doubtfulBreaks_;
+    std::vector<std::uint64_t> doubtfulBreaks_, wholeLineBreaks_;
     LineKeys lineKeys_;
     std::size_t nextLine_ = 0;  // of lineKeys_, for the orders' reading
     ContentKeys rowContents_;
@@ -143,8 +152,9 @@ struct FixedFormatFile {
 };
 
 // Every order line of a decoded text at once; `joinDoubtful` reads doubtful lone breaks as
-// characters of their cells.
-FixedFormatFile ReadFixedFormat(std::string_view text, const std::string& fileName, bool joinDoubtful = false);
+// characters of their cells, `joinWholeLines` those of whole order lines asked apart.
+FixedFormatFile ReadFixedFormat(std::string_view text, const std::string& fileName, bool joinDoubtful = false,
+                                bool joinWholeLines = false);
 
 // The district a waybill uses (国家) when the order's own is not a district of its city, from
 // the districts of the order's city in table order; nothing when the column stays unwritten.

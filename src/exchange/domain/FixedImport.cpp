@@ -108,10 +108,25 @@ bool SettleDoubts(FixedFormatReader& file, const FixedImportSettings& settings) 
         ask(CellsOverLinesQuestion(*doubts.cellOverLines, doubts.cellsOverLines, doubts.cellHeaders, doubts.orders),
             true) != true)
         return false;
+    int orders = doubts.orders;
     if (doubts.loneBreaks > 0) {
         const std::optional<bool> apart = ask(LoneBreaksQuestion(doubts), false);
         if (!apart) return false;
-        if (!*apart) file.JoinDoubtfulLines();
+        if (!*apart) {
+            file.JoinDoubtfulLines();
+            orders = doubts.ordersJoined;
+        }
+    }
+    if (doubts.wholeLinesBreaks > 0) {
+        // Asked again of the others, with the orders the first answer leaves.
+        FixedFormatDoubts whole;
+        whole.orders = orders;
+        whole.loneBreakLine = doubts.wholeLinesBreakLine;
+        whole.loneBreaks = doubts.wholeLinesBreaks;
+        whole.ordersJoined = orders - doubts.fewerJoiningWholeLines;
+        const std::optional<bool> apart = ask(LoneBreaksQuestion(whole), false);
+        if (!apart) return false;
+        if (!*apart) file.JoinWholeLines();
     }
     return true;
 }

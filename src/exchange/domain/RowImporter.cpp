@@ -97,6 +97,14 @@ bool BuildImportRow(const qlk::sheet::Sheet& source, int sheetRow, const RowImpo
     SplitTelephone(row);
     for (const char* column : {"固话", "手机"})
         if (row.Has(column)) row.Set(column, WithoutApostrophes(row.Text(column)));
+    // Only a further line of the recipient above takes what it leaves out from the row above: a
+    // row naming another recipient is another order.
+    const bool furtherLine = row.Text("姓名").empty() || row.Text("姓名") == carry.prevRecipient;
+    if (!furtherLine) {
+        carry.prevMobile.clear();
+        carry.prevLandline.clear();
+        carry.prevAddress.clear();
+    }
     if (row.Text("固话").empty() && row.Text("手机").empty()) {
         row.Set("手机", carry.prevMobile);
         row.Set("固话", carry.prevLandline);
@@ -264,9 +272,12 @@ FileLines ReadFileLines(const qlk::sheet::Sheet& source, int firstRow, const Row
     const std::vector<ContentPart> parts = ContentParts(settings);
     for (int sheetRow = firstRow; ImportCellViews(source, sheetRow, settings, room, own, cells); ++sheetRow) {
         ContentOfCells(cells, parts, line, number);
-        if (line.name.empty()) line.name = above.name;
-        if (line.phones.empty()) line.phones = above.phones;
-        if (line.address.empty()) line.address = above.address;
+        // As BuildImportRow carries them: only to a further line of the recipient above.
+        if (line.name.empty() || line.name == above.name) {
+            if (line.name.empty()) line.name = above.name;
+            if (line.phones.empty()) line.phones = above.phones;
+            if (line.address.empty()) line.address = above.address;
+        }
         const std::uint64_t recipient = RecipientOf(line);
         if (!number.empty()) {
             order = number;

@@ -6,6 +6,7 @@
 
 #include "platform/sheet/DecodedFile.h"
 #include "platform/sheet/DelimitedText.h"
+#include "platform/sheet/LineBreaks.h"
 #include "platform/sheet/SheetBuilder.h"
 #include "platform/sheet/SheetFormats.h"
 #include "platform/text/SysUtils.h"
@@ -103,7 +104,16 @@ Sheet DelimitedSheet(TextSource& text, const SheetLimits& limits, char delimiter
     if (const std::optional<SheetError::Format> form = SpreadsheetTextForm(first, whole))
         throw SheetError(*form, "a spreadsheet saved as text in a form of its own");
     if (delimiter == '\0') delimiter = TextDelimiter(first);
-    DelimitedReader reader(text, {.delimiter = delimiter, .maxFieldBytes = limits.textBytes});
+    DelimitedReader::Options options{.delimiter = delimiter, .maxFieldBytes = limits.textBytes};
+    // Tab-separated text whose lines end in CR LF: a lone break is a cell's own unless the line
+    // after it reads as a record of its own, as wide as the first line's by half (LineBreaks.h).
+    if (delimiter == '\t' && LinesEndInCrLf(text)) {
+        options.crLfEndsLines = true;
+        options.loneBreakEndsLine = [fields = FieldsOfFirstLine(first, delimiter)](std::string_view next) {
+            return WideAsARecord(next, '\t', fields);
+        };
+    }
+    DelimitedReader reader(text, options);
     SheetBuilder cells(limits, false);
     DelimitedRecord record;
     for (std::size_t row = 0; reader.Next(record); ++row) {
