@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/data/ADO.h"
+#include "platform/data/KnownData.h"
 #include "platform/data/SqliteStatement.h"
 #include "printing/domain/PrintRules.h"
 #include "shops/domain/TemplateRows.h"
@@ -30,6 +31,7 @@ EngineRows::~EngineRows() = default;
 
 void EngineRows::Open(const std::string& folder) {
     db_.reset();
+    stamp_.reset();
     auto connection = std::make_unique<TADOConnection>();
     connection->SetConnectionString("Data Source=" + folder + "order.dba");
     connection->Open();
@@ -37,7 +39,10 @@ void EngineRows::Open(const std::string& folder) {
     db_ = std::move(connection);
 }
 
-void EngineRows::Close() { db_.reset(); }
+void EngineRows::Close() {
+    db_.reset();
+    stamp_.reset();
+}
 
 TADOConnection& EngineRows::Db() {
     if (!db_) throw std::logic_error("print rows read before the order store was opened");
@@ -88,6 +93,8 @@ std::vector<Row> EngineRows::Lines(const Row& head) {
 }
 
 std::vector<long long> EngineRows::TickedHeads(const SqlFragment& condition, const SqlFragment& order) {
+    // Taken before the ids: a switch between the two is seen as one under the batch.
+    stamp_ = qlk::data::StampOf(Db());
     // An order whose rows are ticked more than once prints once, where its first ticked row
     // stands in the list.
     const SqlFragment ranked = order.Empty() ? SqlFragment(" order by id") : order;
@@ -110,6 +117,9 @@ std::vector<Row> EngineRows::Rows(const std::vector<long long>& ids) {
         byId->Bind(1, Variant(id));
         for (Row& row : RowsOf(*byId)) rows.push_back(std::move(row));
     }
+    // A switch before or while they were read leaves rows of other orders under the ids.
+    if (stamp_ && qlk::data::StampOf(Db()) != *stamp_)
+        throw EDataSwitched("the order file was switched under a print batch");
     return rows;
 }
 

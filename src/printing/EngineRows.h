@@ -1,6 +1,8 @@
 #pragma once
 // The own print engine's rows from order.dba, and its print marks written there.
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/printengine/PrintRows.h"
 
@@ -34,6 +36,8 @@ private:
     std::vector<long long> RowsOfOrder(const qlk::print::Row& head);
 
     std::unique_ptr<TADOConnection> db_;
+    // The stamp of the data TickedHeads read the batch's ids from.
+    std::optional<std::int32_t> stamp_;
 };
 
 }  // namespace qlk::printing

@@ -50,9 +50,11 @@ void FillPrinterBox(const std::string& appDir, const std::string& templateFile, 
     settings.UpdateFile();
 }
 
-// A batch the user stopped printed and marked nothing, which the engine says; any other end
+// A batch the user stopped printed and marked nothing, which the engine says; one stopped by
+// another program's restore is told by the program once it has read the new data; any other end
 // below 0 is a failure.
 void ReportBatchEnd(int result) {
+    if (result == kBatchDataSwitched) return;
     if (result == kBatchStopped && Form1->PrintEngine) {
         ShowMessage(Form1->PrintEngine->LastError());
         return;

@@ -222,7 +222,7 @@ void TForm27::BitBtn1Click(TObject*) {
     } catch (const std::exception& e) {
         // The parcels numbered so far stay with the order.
         session.WaybillResult = 1;
-        ShowMessage(UnexpectedFailure("multi-parcel request", e));
+        if (const std::string text = UnexpectedFailure("multi-parcel request", e); !text.empty()) ShowMessage(text);
         return;
     }
     Close();

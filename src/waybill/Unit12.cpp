@@ -116,9 +116,16 @@ void TForm12::FormCreate(TObject*) {
     // Numbers a killed or stopped run could not write go into their orders before anything else.
     TForm1& main = *Form1;
     if (main.DbOpenFailed == 1 || main.UpdaterStarted == 1 || !main.ADOConnection2->Connected()) return;
+    // Numbers asked for the orders of other data went into none: the seller may give them back.
+    auto tellRetired = [](const std::optional<qlk::waybill::RecoveryReport>& recovered) {
+        if (!recovered) return;
+        if (const std::string retired = qlk::waybill::RetiredNumbersText(recovered->kept); !retired.empty())
+            ShowMessage(retired);
+    };
     try {
         const std::optional<qlk::waybill::RecoveryReport> recovered =
             qlk::waybill::RecoverNumbers(main.RunSession(), main.WaybillWindowPart().handOverToUpdater);
+        tellRetired(recovered);
         if (!recovered || (recovered->journalsPerhapsInUse == 0 && recovered->claimsPerhapsInUse == 0)) return;
         // Only the seller knows that program ended; until then its numbers and claims are kept where they are.
         if (Application->MessageBox(qlk::waybill::NumbersPerhapsInUseQuestion(*recovered), "提示信息",
@@ -126,8 +133,8 @@ void TForm12::FormCreate(TObject*) {
             qlk::os::Log("waybill number journals and claims of programs that may still run kept at start-up");
             return;
         }
-        qlk::waybill::RecoverNumbers(main.RunSession(), main.WaybillWindowPart().handOverToUpdater,
-                                     qlk::waybill::OthersToTake::AlsoUnproven);
+        tellRetired(qlk::waybill::RecoverNumbers(main.RunSession(), main.WaybillWindowPart().handOverToUpdater,
+                                                 qlk::waybill::OthersToTake::AlsoUnproven));
     } catch (const std::exception& e) {
         // The next run tries again; the numbers stay in the journal until then.
         qlk::os::LogSwallowed("waybill numbers at start-up", e);

@@ -147,11 +147,11 @@ void StopOnFailure(TForm12& dialog, const std::exception& failure) {
     // The numbers in memory only, of this run or an earlier one, are lost if the program ends now.
     if (const std::string unwritten = UnwrittenText(ProcessJournal(Form1->RunSession().AppDir).Unwritten());
         !unwritten.empty())
-        message += "\n" + unwritten;
+        message += (message.empty() ? "" : "\n") + unwritten;
     Form14->Close();
     run.reset();
     ShowStoredOrders(Form1->RunSession(), Variant(), 0);
-    Application->MessageBox(message, "提示信息", MB_OK);
+    if (!message.empty()) Application->MessageBox(message, "提示信息", MB_OK);
 }
 
 // The user's 取消 of a print's run: the numbers it got stay in their orders, nothing prints, and

@@ -14,6 +14,7 @@
 #include "waybill/MainWindowPart.h"
 #include "waybill/Transports.h"
 #include "orders/domain/OrderTable.h"
+#include "platform/data/KnownData.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
@@ -28,6 +29,7 @@ namespace {
 
 struct CancelOutcome {
     std::vector<std::string> messages;  // what the user reads, one per refused or failed request
+    std::vector<std::string> accepted;  // the numbers the provider took back
     bool allAccepted = true;
 };
 
@@ -74,6 +76,8 @@ public:
         if (reply && !qlk::waybill::CancelAccepted(*reply)) {
             outcome_.messages.push_back(*reply);
             outcome_.allAccepted = false;
+        } else if (reply) {
+            outcome_.accepted.push_back(number);
         }
     }
 
@@ -126,10 +130,25 @@ std::string CancelQuestion(const std::string& orderNo, const std::vector<std::st
     return text + "取消后单号退回快递公司，不能再用于打印和发货。";
 }
 
+// What the seller must know when the data was switched under the cancel: the provider has the
+// numbers back, yet the order file was written nowhere, so an order of the new data may still hold them.
+std::string ReturnedUnderASwitch(const std::vector<std::string>& accepted) {
+    std::string numbers;
+    for (const std::string& number : accepted) numbers += (numbers.empty() ? "" : "、") + number;
+    if (numbers.empty())
+        return "订单数据已被另一个程序恢复为备份中的数据，没有清除任何订单中的单号，请在订单列表重新读取后核对重试！";
+    return "单号" + numbers +
+           "已退回快递公司，不能再用于打印和发货。但订单数据已被另一个程序恢复为备份中的数据，没有清除任何订单中的"
+           "这些单号：订单列表重新读取后，如仍有订单填有这些单号，请为其重新获取单号！";
+}
+
 }  // namespace
 
 void TForm1::N10Click(TObject*) {
     if (!odedit()) return;
+    // A list read before another program's restore names orders of the old data: it is read again
+    // before anything is said of its rows.
+    if (qlk::core::RefusedOnSwitchedData()) return;
     TMemTableEh& order = *MemTableEh1;
     // A line of a merged order holds no number of its own: the order's number is on its head.
     if (order.Active() && !order.IsEmpty() && !LocateOrderHead(*ADOConnection2, order, order, "取消单号")) return;
@@ -167,7 +186,14 @@ void TForm1::N10Click(TObject*) {
                              Variant(qlk::waybill::NextSequence(order.FieldByName("付款方式")->AsString())));
     std::vector<std::string> archivedTids;
     if (order.FieldByName("outb")->AsInteger() == 2) archivedTids.push_back(order.FieldByName("tid")->AsString());
-    qlk::orders::PostOrderEdit(RunSession(), cleared);
+    try {
+        qlk::orders::PostOrderEdit(RunSession(), cleared);
+    } catch (const EDataSwitched& e) {
+        // The program reads the new data and says so; the numbers the provider took back are named first.
+        qlk::os::LogSwallowed("cancelled numbers not cleared: the order file was switched", e);
+        ShowMessage(ReturnedUnderASwitch(cancellation.Outcome().accepted));
+        return;
+    }
     // A number given back is no parcel's any more, wherever it stood.
     std::vector<qlk::waybill::NumberHolder> changed;
     try {
@@ -179,15 +205,18 @@ void TForm1::N10Click(TObject*) {
     for (const qlk::waybill::NumberHolder& row : changed)
         if (row.outb == 2 && std::find(archivedTids.begin(), archivedTids.end(), row.tid) == archivedTids.end())
             archivedTids.push_back(row.tid);
-    // Its label is void with its number: the order leaves the printed tabs until it has a new one.
-    std::vector<std::string> numberless = {order.FieldByName("tid")->AsString()};
-    for (const qlk::waybill::NumberHolder& row : changed) numberless.push_back(row.tid);
+    // Its label is void with its number, once the provider took the number back: the order leaves
+    // the printed tabs until it has a new one. A refused cancel leaves the label standing.
     int unprinted = 0;
-    try {
-        unprinted = qlk::waybill::UnprintOrdersWithoutNumber(*ADOConnection2, numberless);
-    } catch (const std::exception& e) {
-        qlk::os::LogSwallowed("unprinting an order whose numbers were cancelled", e);
-        ShowMessage("单号已取消，但订单的打印状态未能更新，请点击查询刷新列表后核对！");
+    if (cancellation.Outcome().allAccepted) {
+        std::vector<std::string> numberless = {order.FieldByName("tid")->AsString()};
+        for (const qlk::waybill::NumberHolder& row : changed) numberless.push_back(row.tid);
+        try {
+            unprinted = qlk::waybill::UnprintOrdersWithoutNumber(*ADOConnection2, numberless);
+        } catch (const std::exception& e) {
+            qlk::os::LogSwallowed("unprinting an order whose numbers were cancelled", e);
+            ShowMessage("单号已取消，但订单的打印状态未能更新，请点击查询刷新列表后核对！");
+        }
     }
     if (!changed.empty() || unprinted > 0) {
         const int recNo = order.RecNo();

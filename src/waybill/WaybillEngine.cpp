@@ -262,6 +262,6 @@ void TForm12::SpeedButton5Click(TObject*) {
     } catch (const std::exception& e) {
         // The order keeps what was posted before the error.
         Fail(session);
-        ShowMessage(UnexpectedFailure("waybill engine", e));
+        if (const std::string text = UnexpectedFailure("waybill engine", e); !text.empty()) ShowMessage(text);
     }
 }

@@ -5,6 +5,7 @@
 #include "core/domain/SchemaCheck.h"
 #include "core/domain/Session.h"
 #include "core/Unit14.h"
+#include "platform/data/KnownData.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Files.h"
 #include "platform/os/Log.h"
@@ -140,23 +141,38 @@ std::optional<RecoveryReport> RecoverNumbers(qlk::core::Session& session,
     }
 }
 
+namespace {
+
+// The order under the orders query as the list read it, for its number.
+IssuedNumber ListedOrder(qlk::core::Session& session, const std::string& templateTab, const std::string& expected) {
+    TDataSet& order = session.ListQuery();
+    return {.orderId = order.FieldByName("id")->AsLargeInt(),
+            .tradeNo = order.FieldByName("订单号")->AsString(),
+            .provider = session.ProviderMode,
+            .templateName = templateTab,
+            .previous = expected,
+            .recipient = RecipientKey([&order](const char* column) { return order.FieldByName(column)->AsString(); })};
+}
+
+}  // namespace
+
 bool ClaimCurrentOrder(qlk::core::Session& session, const std::string& expected, const std::string& templateTab) {
     NumberJournalFile& journal = ProcessJournal(session.AppDir);
     // Numbers an earlier store could not write go into their orders first: the journal is emptied
     // once this order's number is stored.
-    if (!journal.Empty()) RecoverNumbers(session.OrderConnection(), session.Link, session.AppDir);
+    if (!journal.Empty())
+        if (const std::string retired =
+                RetiredNumbersText(RecoverNumbers(session.OrderConnection(), session.Link, session.AppDir).kept);
+            !retired.empty())
+            ShowMessage(retired);
     NumberStore store = StoreOf(session.OrderConnection(), session.Link);
-    TDataSet& order = session.ListQuery();
-    const long long id = order.FieldByName("id")->AsLargeInt();
+    IssuedNumber listed = ListedOrder(session, templateTab, expected);
     ClaimResult claim = ClaimResult::Gone;
-    store.InTransaction([&] { claim = store.Claim(id, expected); });
+    store.InTransaction([&] { claim = store.Claim(listed.orderId, expected, &listed); });
     if (claim == ClaimResult::Claimed) {
         try {
-            journal.Reserve({.orderId = id,
-                             .tradeNo = order.FieldByName("订单号")->AsString(),
-                             .provider = session.ProviderMode,
-                             .templateName = templateTab,
-                             .previous = expected});
+            listed.stamp = qlk::data::StampOf(session.OrderConnection());
+            journal.Reserve(listed);
         } catch (...) {
             ReleaseCurrentOrder(session);
             throw;
@@ -165,9 +181,11 @@ bool ClaimCurrentOrder(qlk::core::Session& session, const std::string& expected,
     }
     session.WaybillResult = 1;
     Form14->Hide();
-    ShowMessage(claim == ClaimResult::HeldElsewhere
-                    ? "另一台电脑正在为这个订单获取单号，请稍后点击查询刷新列表后再看！"
-                    : "这个订单已有快递单号或已被删除（可能是另一台电脑刚刚处理过），请点击查询刷新列表后再看！");
+    ShowMessage(
+        claim == ClaimResult::HeldElsewhere ? "另一台电脑正在为这个订单获取单号，请稍后点击查询刷新列表后再看！"
+        : claim == ClaimResult::Other
+            ? "这个订单已不是列表中显示的订单（订单数据可能已恢复或已更改），没有获取单号，请点击查询刷新列表后再看！"
+            : "这个订单已有快递单号或已被删除（可能是另一台电脑刚刚处理过），请点击查询刷新列表后再看！");
     return false;
 }
 
@@ -185,15 +203,11 @@ void ReleaseCurrentOrder(qlk::core::Session& session) {
 StoreOutcome StoreIssuedNumber(qlk::core::Session& session, const std::string& templateTab, const std::string& number,
                                const std::string& expected, bool appended, const qlk::orders::FieldValues& values,
                                bool mirror) {
-    TDataSet& order = session.ListQuery();
-    const IssuedNumber issued{.orderId = order.FieldByName("id")->AsLargeInt(),
-                              .tradeNo = order.FieldByName("订单号")->AsString(),
-                              .provider = session.ProviderMode,
-                              .templateName = templateTab,
-                              .number = number,
-                              .time = DateTimeToText(UnixToDateTime(session.Link.ServerSeconds())),
-                              .previous = expected,
-                              .appended = appended};
+    IssuedNumber issued = ListedOrder(session, templateTab, expected);
+    issued.number = number;
+    issued.time = DateTimeToText(UnixToDateTime(session.Link.ServerSeconds()));
+    issued.appended = appended;
+    issued.stamp = qlk::data::StampOf(session.OrderConnection());
     NumberJournalFile& journal = ProcessJournal(session.AppDir);
     journal.Append(issued);
     NumberStore store = StoreOf(session.OrderConnection(), session.Link);
@@ -247,6 +261,8 @@ std::string UnexpectedFailure(const char* where, const std::exception& e) {
     if (const auto* missing = dynamic_cast<const EDeployKeyMissing*>(&e)) return missing->Message();
     // The numbers already issued wait in the journal, or in memory, until there is room.
     if (qlk::os::IsDiskFull(e)) return "单号获取失败！磁盘空间不足，订单数据无法写入，请清理磁盘后重试。";
+    // The program tells of the switch itself, once it has read the new data.
+    if (dynamic_cast<const EDataSwitched*>(&e)) return {};
     return "单号获取失败！订单数据无法读写，请点击查询刷新列表后重试。";
 }
 

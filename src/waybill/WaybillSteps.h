@@ -76,7 +76,8 @@ void StoreOrderValues(qlk::core::Session& session, const qlk::orders::FieldValue
 // in the same order's row of the grid buffer, writing nothing.
 void ShowStoredValues(qlk::core::Session& session, const qlk::orders::FieldValues& values, bool mirror);
 
-// What the user reads when a request stopped on an unexpected error, which goes to the log.
+// What the user reads when a request stopped on an unexpected error, which goes to the log; nothing
+// for data switched under it, which the program tells once it has read the new data.
 std::string UnexpectedFailure(const char* where, const std::exception& e);
 
 // The print dialog's freight members for the requests, from its freight lists and the asking

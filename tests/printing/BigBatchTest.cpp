@@ -23,7 +23,9 @@
 #include "platform/os/Threads.h"
 #include "platform/printengine/Render.h"
 #include "shops/Unit2.h"
+#include "support/EventLoop.h"
 #include "support/FileFaults.h"
+#include "support/RestoredData.h"
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
 #include "support/UserInput.h"
@@ -182,6 +184,23 @@ TEST_P(BigBatch, AFullDiskSaysThePdfWasNotWrittenAndMarksNothing) {
     EXPECT_EQ(said.rfind("打印失败：PDF文件无法写入，磁盘可能已满：请清理“" + folder_.Path().string(), 0), 0u) << said;
     EXPECT_FALSE(fs::exists(Pdf()));
     EXPECT_FALSE(fs::exists(Pdf().string() + ".part"));
+    EXPECT_EQ(BatchWindow(), nullptr);
+}
+
+// Another program's restore switches the order file while the batch prints: the ids it holds name
+// other orders now. It stops at the switch, the printer getting nothing and no order marked, and
+// the seller hears what happened once the program has read the new data: no read failed.
+TEST_P(BigBatch, AnotherProgramsRestoreStopsItAtTheSwitch) {
+    WhilePrinting([this] { qlktest::RestoreUnder(folder_.OrderDb(), qlktest::kRestoredOrders); });
+    program_.Dialogs().AnswerMessage();
+    GetParam().press();
+    qlktest::RunEventsUntil([this] { return !program_.Dialogs().Messages().empty(); }, 5000);
+    EXPECT_EQ(Marked(), "0");
+    EXPECT_EQ(
+        program_.Dialogs().MessageTexts(),
+        std::vector<std::string>{"订单数据已被另一个程序恢复为备份中的数据，正在进行的工作已停止，没有写入任何订单。"
+                                 "订单列表已重新读取，请核对后重试！"});
+    EXPECT_FALSE(fs::exists(Pdf()) && fs::file_size(Pdf()) > 0) << "the printer got pages of orders gone";
     EXPECT_EQ(BatchWindow(), nullptr);
 }
 

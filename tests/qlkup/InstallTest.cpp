@@ -98,6 +98,31 @@ TEST(Upgrade, RestoresDroppedColumnAndTableKeepingRows) {
     EXPECT_EQ(Query(folder.OrderDb(), "select count(*) from tuser")[0][0], "1") << "upgrade must not seed again";
 }
 
+// Older versions kept a merged order's number on a line where its head held none: after the
+// upgrade the head holds the line's waybill, in the working file and the archive alike. A head
+// with a number of its own and an order without any stay as they were.
+TEST(Upgrade, GivesAMergedOrdersHeadTheWaybillAnOlderVersionKeptOnALine) {
+    ProgramFolder folder;
+    for (const fs::path& file : {folder.OrderDb(), folder.BackupDb()})
+        qlktest::Execute(file,
+                         "insert into shou (tid,订单号,gid,orderno,快递单号,快递,cpcode,集包地) values "
+                         "('M','M-1',0,1,'','','',''),('M','M-3',3,3,'YT8','圆通','YTO','杭州'),"
+                         "('M','M-2',3,2,'YT9','圆通','YTO','上海'),"
+                         "('N','N-1',1,1,'ZT1','中通','ZTO',''),('N','N-2',3,2,'ZT0','中通','ZTO',''),"
+                         "('S','S',0,1,'','','','')");
+    qlkup::Upgrade(folder.Path(), qlktest::DataDir());
+    for (const fs::path& file : {folder.OrderDb(), folder.BackupDb()}) {
+        SCOPED_TRACE(file.filename().string());
+        EXPECT_EQ(Query(file, "select 订单号, 快递单号, 快递, cpcode, 集包地 from shou order by 订单号"),
+                  (qlktest::Rows{{"M-1", "YT9", "圆通", "YTO", "上海"},
+                                 {"M-2", "YT9", "圆通", "YTO", "上海"},
+                                 {"M-3", "YT8", "圆通", "YTO", "杭州"},
+                                 {"N-1", "ZT1", "中通", "ZTO", ""},
+                                 {"N-2", "ZT0", "中通", "ZTO", ""},
+                                 {"S", "", "", "", ""}}));
+    }
+}
+
 TEST(Upgrade, AddsMissingTemplatesAndKeepsTheUsersEdits) {
     ProgramFolder folder;
     qlktest::Execute(folder.OrderDb(),

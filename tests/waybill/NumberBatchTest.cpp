@@ -34,6 +34,7 @@
 #include "support/LifeLocks.h"
 #include "support/LogCapture.h"
 #include "support/ProgramFolder.h"
+#include "support/RestoredData.h"
 #include "support/SqliteProbe.h"
 #include "waybill/WaybillSend.h"
 #include "waybill/domain/NumberBatch.h"
@@ -423,6 +424,79 @@ TEST_F(NumberBatchTest, AReplacingRunReplacesOnlyTheNumbersStillHeldOnEveryRowTh
     EXPECT_TRUE(run.Kept().empty());
     EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select 订单号, number, state from waybill_journal order by id"),
               (qlktest::Rows{{"O1", "ZT1", "replaced"}, {"O3", "ZT3", "replaced"}}));
+}
+
+// A run killed as it asks for the order `killedAt`, in a process of its own: the numbers it got
+// before are in its journal file only, none in an order yet.
+class KilledRun : public NumberBatchTest {
+protected:
+    void RunKilledAt(const std::vector<long long>& ids, BatchSettings settings, const std::string& killedAt) {
+        settings.holdNumbers = std::chrono::hours(1);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Program p(folder_, qlktest::StationOfThisMachine(::getpid(), "killed"));
+            CountingSender sender;
+            sender.during = [&](const std::string& order) {
+                if (order == killedAt) ::raise(SIGKILL);
+            };
+            NumberBatch run(p.Place(), p.journal, sender, settings, ids);
+            while (run.Next()) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the run was not killed";
+    }
+    // The next program's start.
+    RecoveryReport Start() {
+        Program p(folder_, qlktest::StationOfThisMachine(::getpid(), "next"));
+        return RecoverIssuedNumbers(p.store, &p.journal, folder_.Path());
+    }
+};
+
+// Another program restores a backup after the kill: the same ids now name other orders, and the
+// numbers were asked for the old ones. The start puts none into a restored order; it keeps each
+// aside and names how many of which courier, for the seller to give them back.
+TEST_F(KilledRun, NumbersOfTheDataBeforeARestoreGoIntoNoRestoredOrder) {
+    const std::vector<long long> ids = AddOrders(4);
+    RunKilledAt(ids, SandboxSettings(), "O3");
+    // The backup was made before the run: no order held a number, nothing was claimed.
+    qlktest::RestoreUnder(folder_.OrderDb(), std::string(qlktest::kRestoredOrders) +
+                                                 ", 姓名='恢复'||id, 快递单号=''; delete from waybill_claim;"
+                                                 " delete from waybill_journal");
+    const RecoveryReport report = Start();
+    EXPECT_EQ(report.writtenBack, 0);
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select count(*) from shou where 快递单号<>''"),
+              (qlktest::Rows{{"0"}}));
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select 订单号, number, state from waybill_journal order by id"),
+              (qlktest::Rows{{"O1", "YT700000001", "retired"}, {"O2", "YT700000002", "retired"}}));
+    EXPECT_EQ(RetiredNumbersText(report.kept),
+              "有2个已获取的单号（圆通快递2个）是为订单数据恢复或更换之前的订单获取的，没有写入任何订单，"
+              "已保存在取号记录中。如不再使用，请到快递公司取消这些单号。");
+}
+
+// The run was replacing held numbers of merged orders: the start writes each new number on every
+// row of its order that held the old one, in the one write, and keeps the old one as replaced.
+TEST_F(KilledRun, ANewNumberTheStartWritesReplacesTheOldOnEveryRowOfItsOrder) {
+    const std::vector<long long> ids = AddOrders(3);
+    qlktest::Execute(folder_.OrderDb(), "update shou set 快递单号='ZT'||substr(订单号,2)");
+    qlktest::Execute(folder_.OrderDb(),
+                     "insert into shou (tid,订单号,gid,orderno,快递单号) values ('O1','L1',3,2,'ZT1'),"
+                     "('O2','L2',3,2,'ZT2')");
+    BatchSettings settings = SandboxSettings();
+    settings.replacing = {{ids[0], "ZT1"}, {ids[1], "ZT2"}, {ids[2], "ZT3"}};
+    RunKilledAt(ids, settings, "O3");
+    const RecoveryReport report = Start();
+    EXPECT_EQ(report.writtenBack, 2);
+    EXPECT_TRUE(report.kept.empty()) << "a replaced number is no number the start failed to store";
+    EXPECT_EQ(NumbersByOrder(), (std::map<std::string, std::string>{{"L1", "YT700000001"},
+                                                                    {"L2", "YT700000002"},
+                                                                    {"O1", "YT700000001"},
+                                                                    {"O2", "YT700000002"},
+                                                                    {"O3", "ZT3"}}));
+    EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select 订单号, number, state from waybill_journal order by id"),
+              (qlktest::Rows{{"O1", "ZT1", "replaced"}, {"O2", "ZT2", "replaced"}}));
 }
 
 // The disk fills while a request is out: the number that comes back has its room in the journal

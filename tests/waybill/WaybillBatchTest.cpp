@@ -109,7 +109,7 @@ TEST_F(BatchRun, NumbersEveryTickedOrderWithoutOne) {
 // Another program's restore switches the order file under a list this program read before: the
 // ids the list holds name other orders now. A batch pressed then does not start, and one that took
 // its orders before the switch stops at its first write: neither asks for a number nor writes one,
-// and the program reads the list again and tells the seller.
+// and the program reads the list again and tells the seller what happened, in that one message.
 class BatchBesideARestore : public BatchRun, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(BatchBesideARestore, ABatchFromAListReadBeforeAnotherProgramsRestoreNumbersNothing) {
@@ -121,9 +121,9 @@ TEST_P(BatchBesideARestore, ABatchFromAListReadBeforeAnotherProgramsRestoreNumbe
         Start();
         ASSERT_TRUE(Form12->Timer2->Enabled());
         qlktest::RestoreUnder(Program().Folder().OrderDb(), qlktest::kRestoredOrders);
-        Dialogs().AnswerMessage().AnswerMessage();  // the batch's end, then what the switch did
+        Dialogs().AnswerMessage();
         RunBatch();
-        qlktest::RunEventsUntil([&] { return Messages().size() >= 2; }, 5000);
+        qlktest::RunEventsUntil([&] { return !Messages().empty(); }, 5000);
     } else {
         qlktest::RestoreUnder(Program().Folder().OrderDb(), qlktest::kRestoredOrders);
         Dialogs().AnswerMessage();
@@ -133,12 +133,8 @@ TEST_P(BatchBesideARestore, ABatchFromAListReadBeforeAnotherProgramsRestoreNumbe
     EXPECT_TRUE(Server().RequestsTo(kBatchProxy).empty()) << "no number asked for";
     EXPECT_EQ(qlktest::Query(Program().Folder().OrderDb(), "select count(*) from shou where 快递单号<>''")[0][0], "0");
     EXPECT_EQ(qlktest::Query(Program().Folder().OrderDb(), "select count(*) from waybill_claim")[0][0], "0");
-    const std::vector<std::string> shown = Messages();
-    EXPECT_NE(std::find(shown.begin(), shown.end(),
-                        "订单数据已被另一个程序恢复为备份中的数据，正在进行的工作已停止，没有写入任何订单。"
-                        "订单列表已重新读取，请核对后重试！"),
-              shown.end())
-        << testing::PrintToString(shown);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"订单数据已被另一个程序恢复为备份中的数据，正在进行的工作已停止，"
+                                                    "没有写入任何订单。订单列表已重新读取，请核对后重试！"}));
     EXPECT_EQ(GridOrder().substr(0, 1), "R") << "the list shows the restored orders";
 }
 

@@ -6,14 +6,20 @@
 
 #include "CommandFixture.h"
 #include "ProviderPaths.h"
+#include "devserver/Devserver.h"
 #include "platform/net/Deploy.h"
+#include "support/EventLoop.h"
 #include "support/HeldReplies.h"
+#include "support/RestoredData.h"
 
 namespace {
 
 using waybilltest::kLinkGatewayPath;
 const char* const kNotice =
     "快件已揽收或超过每月最大取消量等其它原因都可能导致取消无效，如果已获取的单号没有揽收和实际使用，30日后仍然可以自动回充。";
+const char* const kDataSwitched =
+    "订单数据已被另一个程序恢复为备份中的数据，正在进行的工作已停止，没有写入任何订单。订单列表已重新读取，"
+    "请核对后重试！";
 
 class CancelWaybill : public ::testing::Test, protected waybilltest::CommandFixture {
 protected:
@@ -172,6 +178,82 @@ TEST_F(CancelWaybill, AnOrderWithoutANumberLeftIsPrintedNoLonger) {
     EXPECT_EQ(Stored("C1", "快单打印") + Stored("C1b", "快单打印"), "00");
     EXPECT_EQ(Stored("D1", "快单打印") + "|" + Stored("D1", "快递单号"), "1|YT9");
     EXPECT_EQ(Form1->MemTableEh1->RecordCount(), 1) << "only the order that keeps a number stays listed";
+}
+
+// Against the stand-in, which takes a number back unless its parcel was collected: only an
+// accepted cancel of an order not shipped voids its label. A refused cancel leaves the label
+// standing, and a shipped order's parcel is on its way: each stays printed, with its number
+// cleared as always.
+TEST_F(CancelWaybill, OnlyAnAcceptedCancelOfAnOrderNotShippedTakesItsLabelBack) {
+    devservertest::Devserver server{{"--deploy", (qlktest::DataDir() / "deploy.ini").string()}};
+    UseAccount({{"type", "OTHERS"}, {"sess", "sandbox-taobao-session"}});
+    Form1->ProviderMode = 1;
+    Form1->Label61->SetCaption(server.Origin() + "/qlkdata/qk/");
+    const struct {
+        const char* number;
+        const char* shipped;
+        const char* printedAfter;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"YT800001", "0", "0", {}},
+        {"LS800002", "0", "1", {"快件已揽收，不能取消", kNotice}},
+        {"YT800003", "1", "1", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        Form1->ADOConnection2->Execute("delete from shou");
+        Form1->ADOConnection2->Execute("delete from report where name='快运'");
+        OrderWith(c.number, "yto", {{"快单打印", "1"}, {"已发货", c.shipped}});
+        const std::size_t shown = Dialogs().MessageTexts().size();
+        Dialogs().AnswerMessage(IDYES);
+        for (std::size_t i = 0; i < c.told.size(); ++i) Dialogs().AnswerMessage();
+        Form1->N10Click(nullptr);
+        const std::vector<std::string> all = Dialogs().MessageTexts();
+        std::vector<std::string> told(all.begin() + static_cast<long>(shown) + 1, all.end());
+        if (!told.empty() && told[0].find(c.told[0]) != std::string::npos) told[0] = c.told[0];
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(Stored("C1", "快递单号"), "");
+        EXPECT_EQ(Stored("C1", "快单打印"), c.printedAfter);
+    }
+}
+
+// Another program restores its data: on a list read before, the command asks nothing about an
+// order of the old data and gives nothing back; the list is read again and the seller told.
+TEST_F(CancelWaybill, OnAListReadBeforeARestoreNothingIsAskedOrGivenBack) {
+    Form1->ProviderMode = 2;
+    Server().Rescript(kLinkGatewayPath, R"({"success":"true"})");
+    OrderWith("YT1", "yto");
+    qlktest::RestoreUnder(Program().Folder().OrderDb(), qlktest::kRestoredOrders);
+    Dialogs().AnswerMessage();
+    Form1->N10Click(nullptr);
+    EXPECT_EQ(Dialogs().MessageTexts(), std::vector<std::string>{kDataSwitched});
+    EXPECT_TRUE(Discarded().empty());
+    EXPECT_EQ(qlktest::Query(Program().Folder().OrderDb(), "select 快递单号 from shou"), (qlktest::Rows{{"YT1"}}));
+}
+
+// The restore comes while the provider takes the number back: the provider has it, yet no order
+// was written, and a restored order may still hold it. The seller hears which number went back,
+// then that the list was read again.
+TEST_F(CancelWaybill, ANumberGivenBackWhileARestoreSwitchesTheDataIsNamed) {
+    Form1->ProviderMode = 2;
+    OrderWith("YT1", "yto");
+    Server().Rescript(kLinkGatewayPath,
+                      qlktest::FakeReply{.body = R"({"success":"true","discardResult":"true"})", .held = true});
+    qlktest::ReleaseWhen answer(Server(), [&] {
+        qlktest::RestoreUnder(Program().Folder().OrderDb(), qlktest::kRestoredOrders);
+        return true;
+    });
+    Dialogs().AnswerMessage(IDYES).AnswerMessage().AnswerMessage();
+    Form1->N10Click(nullptr);
+    qlktest::RunEventsUntil([&] { return AfterQuestion().size() >= 2; }, 5000);
+    EXPECT_EQ(AfterQuestion(), (std::vector<std::string>{
+                                   "单号YT1已退回快递公司，不能再用于打印和发货。但订单数据已被另一个程序恢复为备份中的"
+                                   "数据，没有清除任何订单中的这些单号：订单列表重新读取后，如仍有订单填有这些单号，"
+                                   "请为其重新获取单号！",
+                                   kDataSwitched}));
+    EXPECT_EQ(Discarded(), std::vector<std::string>{"YT1"});
+    EXPECT_EQ(qlktest::Query(Program().Folder().OrderDb(), "select 订单号 like 'R%', 快递单号 from shou"),
+              (qlktest::Rows{{"1", "YT1"}}));
 }
 
 // On a line of a merged order the command gives back its order's number, which the head holds.

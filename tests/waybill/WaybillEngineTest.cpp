@@ -11,6 +11,7 @@
 #include "support/FileFaults.h"
 #include "support/HeldReplies.h"
 #include "support/LogCapture.h"
+#include "support/RestoredData.h"
 #include "support/UserInput.h"
 #include "waybill/domain/NumberRequest.h"
 #include "entry/Unit10.h"
@@ -624,6 +625,46 @@ TEST_F(WaybillEngine, ANumberTheDiskHadNoRoomToStoreGoesIntoItsOrderBeforeTheNex
     EXPECT_EQ(Stored("F1", "快递单号"), "YT600001");
     EXPECT_EQ(Stored("F2", "快递单号"), "YT600002");
     EXPECT_EQ(Sent(1), 2u);
+}
+
+// Another program's restore switches the data while an order's number is out: the number was asked
+// for an order of the old data, so no restored order takes it, neither then nor at the next 获取单号.
+// The seller hears of the switch alone, then how many numbers of which courier went into no order,
+// and the restored order takes a number of its own.
+TEST_F(WaybillEngine, ANumberAskedBeforeARestoreGoesIntoNoRestoredOrder) {
+    UseProvider(1);
+    AddOrder("W1");
+    Reload();
+    Select("W1");
+    Server().Rescript(NumberPath(1), qlktest::FakeReply{.body = NumberReply(1, "YT700001"), .held = true});
+    {
+        qlktest::ReleaseWhen answer(Server(), [&] {
+            qlktest::RestoreUnder(Program().Folder().OrderDb(),
+                                  std::string(qlktest::kRestoredOrders) + ", 姓名='恢复'||id");
+            return true;
+        });
+        Dialogs().AnswerMessage();
+        Form12->Show();
+        Press();
+        qlktest::RunEventsUntil([&] { return !Messages().empty(); }, 5000);
+    }
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"订单数据已被另一个程序恢复为备份中的数据，正在进行的工作已停止，"
+                                                    "没有写入任何订单。订单列表已重新读取，请核对后重试！"}));
+    EXPECT_EQ(qlktest::Query(Program().Folder().OrderDb(), "select count(*) from shou where 快递单号<>''"),
+              (qlktest::Rows{{"0"}}));
+
+    Select("R" + qlktest::Query(Program().Folder().OrderDb(), "select id from shou")[0][0]);
+    const std::string restored = Form1->MemTableEh1->FieldByName("订单号")->AsString();
+    Server().Rescript(NumberPath(1), NumberReply(1, "YT700002"));
+    Dialogs().AnswerMessage();
+    Form12->Show();
+    EXPECT_EQ(Press(), 0);
+    EXPECT_EQ(Messages().back(), "有1个已获取的单号（" + Form2->MemTableEh1->FieldByName("name")->AsString() +
+                                     "1个）是为订单数据恢复或更换之前的订单获取的，没有写入任何订单，"
+                                     "已保存在取号记录中。如不再使用，请到快递公司取消这些单号。");
+    EXPECT_EQ(Stored(restored, "快递单号"), "YT700002");
+    EXPECT_EQ(qlktest::Query(Program().Folder().OrderDb(), "select 订单号, number, state from waybill_journal"),
+              (qlktest::Rows{{"W1", "YT700001", "retired"}}));
 }
 
 // A single order's provider that keeps it waiting: the progress box says how long, and goes with

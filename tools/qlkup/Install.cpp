@@ -6,6 +6,7 @@
 
 #include "Schema.h"
 #include "Sqlite.h"
+#include "contents/domain/MergedOrder.h"
 #include "platform/sheet/SheetWriter.h"
 
 namespace fs = std::filesystem;
@@ -119,7 +120,26 @@ bool HasDefault(Database& db, const TableDef& table, const std::string& column) 
     return !db.Scalar("select dflt_value from pragma_table_info(?1) where name=?2", {table.name, column}).empty();
 }
 
-// Brings one database file to the full layout of `file`. Rows already there stay untouched.
+// Older versions kept a merged order's waybill on a line row where its head held none. The label
+// lives on the head, where every road reads it: the head takes the waybill of its first line that
+// holds a number. The lines keep theirs, as the rows that held a replaced number do.
+void LiftLineWaybillsToHeads(Database& db) {
+    std::string columns;
+    for (const char* column : qlk::contents::kLabelWaybillColumns)
+        columns += (columns.empty() ? "" : ",") + QuoteName(column);
+    const std::string firstNumberedLine =
+        "select " + columns +
+        " from shou l where l.tid=shou.tid and l.gid>=2 and "
+        "trim(coalesce(l.快递单号,'')) not in ('','0') order by l.orderno,l.id limit 1";
+    db.Exec("update shou set (" + columns + ")=(" + firstNumberedLine +
+            ") where gid<2 and coalesce(tid,'')<>'' and trim(coalesce(快递单号,'')) in ('','0') and "
+            "id=(select h.id from shou h where h.tid=shou.tid and h.gid<2 order by h.orderno,h.id limit 1) and "
+            "exists (" +
+            firstNumberedLine + ")");
+}
+
+// Brings one database file to the full layout of `file`. Rows already there stay untouched, but
+// for the waybills older versions left on lines (LiftLineWaybillsToHeads).
 void UpgradeFile(const fs::path& path, DbFile file, const fs::path& dataDir) {
     Database db(path);
     // The program gives the working file's free pages back at every start, which needs them kept
@@ -152,6 +172,7 @@ void UpgradeFile(const fs::path& path, DbFile file, const fs::path& dataDir) {
             for (const IndexDef& index : table->indexes)
                 if (index.file == file || index.file == DbFile::Both) db.Exec(CreateIndexSql(*table, index));
         }
+        LiftLineWaybillsToHeads(db);
     });
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/data/KnownData.h"
 #include "platform/net/Deploy.h"
 #include "platform/os/Files.h"
 #include "platform/os/IniFiles.h"
@@ -23,6 +24,7 @@ namespace qlk::print {
 namespace {
 
 const char* const kReadFailed = "订单数据读取失败，请检查订单数据库后重试";
+const char* const kDataSwitchedText = "订单数据已被另一个程序恢复为备份中的数据，已停止打印，没有标记任何订单";
 
 // Keys of a template's section in rm.dba that hold page settings the engine keeps for it.
 const char* const kStoredPageKeys[] = {"taoda",
@@ -175,6 +177,12 @@ int OwnPrintEngine::TaskKeys(int code, const TaskKeyArgs& args) {
     }
     try {
         return Run(code, args);
+    } catch (const EDataSwitched& e) {
+        // No read failed: the data went under the batch, which the program is told of to read it again.
+        qlk::os::LogSwallowed(CodeName(code) + " stopped: the order file was switched", e);
+        lastError_ = kDataSwitchedText;
+        qlk::data::CommitRefused();
+        return kBatchDataSwitched;
     } catch (const EPrintFailure& e) {
         qlk::os::Log(CodeName(code) + " failed: " + e.what());
         lastError_ = e.what();

@@ -43,6 +43,10 @@ class TControl;
 
 // The result of a batch the user stopped: nothing of it printed or marked.
 inline constexpr int kBatchStopped = -2;
+// The result of a batch that another program's restore stopped by switching the order file under
+// it: nothing of it marked, no later order printed; the program has heard of the switch
+// (qlk::data::CommitRefused) and tells the user itself.
+inline constexpr int kBatchDataSwitched = -3;
 
 // How a batch print shows how far it is: the engine's owner puts its progress window behind it.
 // Every call comes on the UI thread, between Begin and End.

@@ -39,7 +39,9 @@ public:
     // The ids of the ticked orders among the list's condition, in the list's order: the first
     // ticked row of each order.
     virtual std::vector<long long> TickedHeads(const SqlFragment& condition, const SqlFragment& order) = 0;
-    // The rows of these ids, in the same order; an id without a row is left out.
+    // The rows of these ids, in the same order; an id without a row is left out. Raises
+    // EDataSwitched once the order store was switched since TickedHeads read it: the ids name
+    // other orders now.
     virtual std::vector<Row> Rows(const std::vector<long long>& ids) = 0;
     // Name, code, variant and quantity summed over the rows of the condition.
     virtual std::vector<Row> StockLines(const SqlFragment& condition) = 0;

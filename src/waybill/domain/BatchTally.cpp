@@ -56,8 +56,11 @@ std::vector<std::string> OtherLines(const BatchTally& t) {
     if (t.heldElsewhere > 0)
         lines.push_back(std::to_string(t.heldElsewhere) + "个订单正由另一台电脑获取单号，本次跳过。");
     for (const KeptNumber& k : t.kept)
-        lines.push_back("订单" + k.issued.tradeNo + "的单号" + k.issued.number + "已保存在取号记录中：" + KeptText(k) +
-                        "。");
+        if (k.reason != KeptReason::Retired)
+            lines.push_back("订单" + k.issued.tradeNo + "的单号" + k.issued.number + "已保存在取号记录中：" +
+                            KeptText(k) + "。");
+    // Numbers of other data are told together: their orders are none of this data's.
+    if (std::string retired = RetiredNumbersText(t.kept); !retired.empty()) lines.push_back(std::move(retired));
     return lines;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/domain/Refund.h"
 #include "platform/data/ADO.h"
+#include "platform/data/KnownData.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
 #include "waybill/domain/NumberHolders.h"
@@ -23,16 +24,6 @@ constexpr std::size_t kFirstWindow = 8;
 std::string HeldNumberOf(const BatchSettings& settings, long long orderId) {
     const auto held = settings.replacing.find(orderId);
     return held == settings.replacing.end() ? std::string() : held->second;
-}
-
-std::string TidOf(TADOConnection& db, long long orderId) {
-    const std::vector<std::string> tid = qlk::data::FirstColumnTexts(
-        db, SqlFragment("select coalesce(tid,'') from shou where id=?", {Variant(orderId)}));
-    return tid.empty() ? std::string() : tid.front();
-}
-
-bool WritesNumber(const ColumnValues& columns) {
-    return std::any_of(columns.begin(), columns.end(), [](const auto& column) { return column.first == "快递单号"; });
 }
 
 std::string TransportText(int providerMode) {
@@ -197,16 +188,13 @@ NumberBatch::Written NumberBatch::Transact(NumberStore& store, const WriteBasis&
         for (const Waiting& w : writing.waiting) {
             ColumnValues columns = w.columns;
             if (!w.routingText.empty()) AddRoutingColumns(columns, RoutingOfPrintDataText(w.routingText));
-            const std::string& replaced = w.issued.previous;
-            StoreOutcome outcome = store.Store(w.issued, replaced, columns);
+            StoreOutcome outcome = store.StoreOnEveryRow(w.issued, w.issued.previous, columns);
             written.kept.insert(written.kept.end(), outcome.kept.begin(), outcome.kept.end());
-            // The order's other rows that held the replaced number take the new one with the head.
-            if (outcome.stored && !replaced.empty() && replaced != w.issued.number && WritesNumber(columns))
-                if (const std::string tid = TidOf(db, w.issued.orderId); !tid.empty())
-                    SpreadWaybill(db, w.issued.orderId, tid, replaced);
         }
         for (long long id : writing.released) store.Release(id);
         std::size_t taken = 0;
+        // The data the claimed orders are read from: their numbers go into no other data.
+        const std::int32_t stamp = qlk::data::StampOf(db);
         auto settle = [&](long long id, OrderOutcome outcome, std::string text = {}) {
             written.claimed.push_back(
                 {.orderId = id, .settled = BatchEvent{.orderId = id, .outcome = outcome, .text = std::move(text)}});
@@ -224,7 +212,12 @@ NumberBatch::Written NumberBatch::Transact(NumberStore& store, const WriteBasis&
                 settle(id, OrderOutcome::Numbered);
                 continue;
             }
-            Claimed order{.orderId = id, .order = row->order, .parcels = HoldsParcels(row->numbers), .held = held};
+            Claimed order{.orderId = id,
+                          .order = row->order,
+                          .parcels = HoldsParcels(row->numbers),
+                          .held = held,
+                          .recipient = StoredRecipientKey(db, id),
+                          .stamp = stamp};
             if (!HasContents(order.order.contents)) {
                 // An order in refund without contents is not asked for.
                 if (qlk::core::RefundHoldsLine(row->goods.refund)) {
@@ -357,7 +350,9 @@ IssuedNumber NumberBatch::Issued(const Claimed& order, const std::string& number
             .templateName = settings_.templateTab,
             .number = number,
             .time = DateTimeToText(now_()),
-            .previous = order.held};
+            .previous = order.held,
+            .recipient = order.recipient,
+            .stamp = order.stamp};
 }
 
 // The number is written into the journal file at once; its order takes it with the next write.

@@ -8,6 +8,7 @@
 // syncs cost the run little time of its own; it never waits for a reply, so other programs on a
 // shared order file never wait on the network.
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -100,6 +101,8 @@ private:
         int districtIndex = 0;
         std::optional<BatchEvent> settled;  // what it came to without an exchange
         std::string held;                   // the 快递单号 its new number replaces
+        std::string recipient;              // RecipientKey of the order as claimed
+        std::int32_t stamp = 0;             // the data it was read from
     };
     struct Waiting {
         IssuedNumber issued;

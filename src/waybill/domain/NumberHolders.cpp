@@ -102,7 +102,7 @@ int UnprintOrdersWithoutNumber(TADOConnection& orders, const std::vector<std::st
     for (const std::string& tid : tids)
         changed += orders.Execute(
             "update shou set 快单打印=0 where tid=? and 快单打印<>0 and not exists (select 1 from shou g "
-            "where g.tid=? and trim(coalesce(g.快递单号,'')) not in ('','0'))",
+            "where g.tid=? and (trim(coalesce(g.快递单号,'')) not in ('','0') or g.已发货<>0))",
             {Variant(tid), Variant(tid)});
     transaction.Commit();
     return changed;

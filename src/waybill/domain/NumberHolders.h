@@ -50,8 +50,8 @@ struct SpreadNumber {
 SpreadNumber SpreadWaybill(TADOConnection& db, long long headId, const std::string& tid, const std::string& replaced);
 
 // The orders of `tids` none of whose rows holds a number any more are printed no longer: a label
-// whose number went back to its provider is void, and the order waits for a new one. Returns the
-// rows it changed.
+// whose number went back to its provider is void, and the order waits for a new one. An order
+// shipped stays printed: its parcel is on its way. Returns the rows it changed.
 int UnprintOrdersWithoutNumber(TADOConnection& orders, const std::vector<std::string>& tids);
 
 }  // namespace qlk::waybill

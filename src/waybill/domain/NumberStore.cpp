@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -19,11 +20,14 @@
 #include "core/domain/Station.h"
 #include "orders/domain/OrderStore.h"
 #include "platform/data/ADO.h"
+#include "platform/data/KnownData.h"
 #include "platform/data/SqliteStatement.h"
 #include "platform/os/Files.h"
 #include "platform/os/LifeLock.h"
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
+#include "platform/text/PackageManifest.h"
+#include "platform/text/SysUtils.h"
 #include "waybill/domain/NumberHolders.h"
 #include "waybill/domain/WaybillReply.h"
 
@@ -77,7 +81,8 @@ std::string Field(std::string text) {
 std::string Line(const IssuedNumber& n) {
     return std::to_string(n.orderId) + '\t' + Field(n.tradeNo) + '\t' + std::to_string(n.provider) + '\t' +
            Field(n.templateName) + '\t' + Field(n.number) + '\t' + Field(n.time) + '\t' + Field(n.previous) + '\t' +
-           (n.appended ? "1" : "0") + '\n';
+           (n.appended ? "1" : "0") + '\t' + Field(n.recipient) + '\t' + (n.stamp ? std::to_string(*n.stamp) : "") +
+           '\n';
 }
 
 std::vector<IssuedNumber> ParseLines(const std::string& text) {
@@ -93,8 +98,12 @@ std::vector<IssuedNumber> ParseLines(const std::string& text) {
         for (std::string cell; std::getline(in, cell, '\t');) cells.push_back(cell);
         if (cells.size() < 8) continue;
         try {
-            entries.push_back({std::stoll(cells[0]), cells[1], std::stoi(cells[2]), cells[3], cells[4], cells[5],
-                               cells[6], cells[7] == "1"});
+            IssuedNumber n{std::stoll(cells[0]), cells[1], std::stoi(cells[2]), cells[3], cells[4], cells[5], cells[6],
+                           cells[7] == "1"};
+            // A line of an older version ends here; an unset stamp leaves no cell of its own.
+            if (cells.size() > 8) n.recipient = cells[8];
+            if (cells.size() > 9 && !cells[9].empty()) n.stamp = static_cast<std::int32_t>(std::stol(cells[9]));
+            entries.push_back(std::move(n));
         } catch (const std::exception& e) {
             qlk::os::LogSwallowed("waybill number journal: an unreadable line", e);
         }
@@ -159,6 +168,40 @@ void RemoveEndedLives(TADOConnection& orders) {
     }
 }
 
+// ---- the order a number was asked for
+
+namespace {
+
+const char* const kRecipientColumns[] = {"姓名", "手机", "省", "城市", "区"};
+constexpr std::size_t kRecipientKeyLength = 16;
+
+}  // namespace
+
+std::string RecipientKey(const std::function<std::string(const char* column)>& text) {
+    std::string joined;
+    for (const char* column : kRecipientColumns) joined += Trim(text(column)) + '\x1f';
+    return qlk::secure::Sha256Hex(joined).substr(0, kRecipientKeyLength);
+}
+
+std::string StoredRecipientKey(TADOConnection& db, long long orderId) {
+    std::string sql = "select 1";
+    for (const char* column : kRecipientColumns) sql += std::string(",coalesce(") + column + ",'')";
+    const Rows order = Select(db, sql + " from shou where id=?", {Variant(orderId)});
+    if (order.empty()) return {};
+    int at = 1;
+    return RecipientKey([&](const char*) { return order[0][at++].ToString(); });
+}
+
+IssuedOrder OrderOfIssued(TADOConnection& db, const IssuedNumber& issued) {
+    const Rows order = Select(db, "select coalesce(订单号,'') from shou where id=?", {Variant(issued.orderId)});
+    if (order.empty()) return IssuedOrder::Gone;
+    if (issued.stamp && *issued.stamp != qlk::data::StampOf(db)) return IssuedOrder::Other;
+    if (order[0][0].ToString() != issued.tradeNo) return IssuedOrder::Other;
+    if (!issued.recipient.empty() && StoredRecipientKey(db, issued.orderId) != issued.recipient)
+        return IssuedOrder::Other;
+    return IssuedOrder::Same;
+}
+
 std::string ReasonCode(KeptReason reason) {
     switch (reason) {
     case KeptReason::Pending: return "pending";
@@ -167,6 +210,7 @@ std::string ReasonCode(KeptReason reason) {
     case KeptReason::Parcel: return "parcel";
     case KeptReason::Replaced: return "replaced";
     case KeptReason::Duplicate: return "duplicate";
+    case KeptReason::Retired: return "retired";
     }
     return "pending";
 }
@@ -179,6 +223,7 @@ std::string ReasonText(KeptReason reason) {
     case KeptReason::Parcel: return "订单为一单多包，单号未写入订单";
     case KeptReason::Replaced: return "订单改用了新单号，此单号未再使用";
     case KeptReason::Duplicate: return "此单号已用于其它订单，同一单号不能用于两个订单";
+    case KeptReason::Retired: return "取号的订单已不在现在的订单数据中（订单数据已恢复或订单已更换）";
     }
     return {};
 }
@@ -186,6 +231,27 @@ std::string ReasonText(KeptReason reason) {
 std::string KeptText(const KeptNumber& kept) {
     if (kept.reason != KeptReason::Duplicate || kept.holders.empty()) return ReasonText(kept.reason);
     return "此单号已用于订单" + kept.holders + "，同一单号不能用于两个订单";
+}
+
+std::string RetiredNumbersText(const std::vector<KeptNumber>& kept) {
+    std::vector<std::pair<std::string, int>> couriers;
+    int count = 0;
+    for (const KeptNumber& k : kept) {
+        if (k.reason != KeptReason::Retired) continue;
+        ++count;
+        const std::string courier = k.issued.templateName.empty() ? "未知快递" : k.issued.templateName;
+        auto found = std::find_if(couriers.begin(), couriers.end(), [&](const auto& c) { return c.first == courier; });
+        if (found == couriers.end())
+            couriers.emplace_back(courier, 1);
+        else
+            ++found->second;
+    }
+    if (count == 0) return {};
+    std::string named;
+    for (const auto& [courier, n] : couriers) named += (named.empty() ? "" : "、") + courier + std::to_string(n) + "个";
+    return "有" + std::to_string(count) + "个已获取的单号（" + named +
+           "）是为订单数据恢复或更换之前的订单获取的，没有写入任何订单，已保存在取号记录中。"
+           "如不再使用，请到快递公司取消这些单号。";
 }
 
 // ---- the store
@@ -236,10 +302,11 @@ void NumberStore::InTransaction(const std::function<void()>& work) {
     }
 }
 
-ClaimResult NumberStore::Claim(long long orderId, const std::string& expected) {
+ClaimResult NumberStore::Claim(long long orderId, const std::string& expected, const IssuedNumber* readAs) {
     db_.Execute("delete from waybill_claim where order_id=? and station=?", {Variant(orderId), Variant(station_)});
     const Rows order = Select(db_, "select coalesce(快递单号,'') from shou where id=?", {Variant(orderId)});
     if (order.empty()) return ClaimResult::Gone;
+    if (readAs && OrderOfIssued(db_, *readAs) == IssuedOrder::Other) return ClaimResult::Other;
     if (order[0][0].ToString() != expected) return ClaimResult::Numbered;
     const Rows held =
         Select(db_, "select station, coalesce(life_lock,'') from waybill_claim where order_id=?", {Variant(orderId)});
@@ -269,6 +336,10 @@ StoreOutcome NumberStore::Store(const IssuedNumber& issued, const std::string& e
         keep(issued, KeptReason::Gone);
         return outcome;
     }
+    if (OrderOfIssued(db_, issued) != IssuedOrder::Same) {
+        keep(issued, KeptReason::Retired);
+        return outcome;
+    }
     const std::string holds = order[0][0].ToString();
     if (holds != expected) {
         if (!Holds(holds, issued.number)) keep(issued, KeptReason::Numbered);
@@ -296,6 +367,20 @@ StoreOutcome NumberStore::Store(const IssuedNumber& issued, const std::string& e
     }
     if (!columns.empty()) db_.Execute(qlk::orders::RowUpdate(Variant(issued.orderId), columns));
     outcome.stored = true;
+    return outcome;
+}
+
+StoreOutcome NumberStore::StoreOnEveryRow(const IssuedNumber& issued, const std::string& expected,
+                                          const ColumnValues& columns) {
+    StoreOutcome outcome = Store(issued, expected, columns);
+    const auto number =
+        std::find_if(columns.begin(), columns.end(), [](const auto& column) { return column.first == "快递单号"; });
+    if (!outcome.stored || number == columns.end() || expected.empty() || issued.appended ||
+        number->second.Text() == expected)
+        return outcome;
+    if (const Rows tid = Select(db_, "select coalesce(tid,'') from shou where id=?", {Variant(issued.orderId)});
+        !tid.empty() && !tid[0][0].ToString().empty())
+        SpreadWaybill(db_, issued.orderId, tid[0][0].ToString(), expected);
     return outcome;
 }
 
@@ -409,6 +494,8 @@ void NumberJournalFile::Reserve(const IssuedNumber& shape) {
     IssuedNumber longest = shape;
     longest.number.assign(kLongestWaybillNumber, '0');
     longest.time = kTimeForm;
+    longest.recipient.assign(kRecipientKeyLength, '0');
+    longest.stamp = std::numeric_limits<std::int32_t>::min();
     const std::size_t length = Line(longest).size();
     if (room_ && room_->length >= length) return;
     room_.reset();
@@ -553,20 +640,30 @@ int NumberJournalFile::TakeOrphans(const std::filesystem::path& folder,
 
 RecoveryReport RecoverIssuedNumbers(NumberStore& store, NumberJournalFile* own, const std::filesystem::path& folder,
                                     OthersToTake which) {
-    auto keepPending = [&store](const std::vector<IssuedNumber>& entries) {
+    // A number asked for an order of other data, or for another order now under its id, is retired
+    // as it leaves its file: the journal table knows neither the stamp nor the recipient.
+    std::vector<KeptNumber> retired;
+    auto take = [&store, &retired](const std::vector<IssuedNumber>& entries) {
+        std::vector<KeptNumber> decided;
         store.InTransaction([&] {
-            for (const IssuedNumber& n : entries) store.Keep(n, KeptReason::Pending);
+            decided.clear();
+            for (const IssuedNumber& n : entries) {
+                const bool other = OrderOfIssued(store.Connection(), n) == IssuedOrder::Other;
+                store.Keep(n, other ? KeptReason::Retired : KeptReason::Pending);
+                if (other) decided.push_back({n, KeptReason::Retired});
+            }
         });
+        retired.insert(retired.end(), decided.begin(), decided.end());
     };
     const int journalsPerhapsInUse =
-        NumberJournalFile::TakeOrphans(folder, keepPending, own ? own->Path() : std::filesystem::path(), which);
+        NumberJournalFile::TakeOrphans(folder, take, own ? own->Path() : std::filesystem::path(), which);
     if (own && !own->Empty()) {
-        keepPending(own->Entries());
+        take(own->Entries());
         own->Clear();
     }
     RecoveryReport report;
     store.InTransaction([&] {
-        report = {.journalsPerhapsInUse = journalsPerhapsInUse};
+        report = {.kept = retired, .journalsPerhapsInUse = journalsPerhapsInUse};
         TADOConnection& db = store.Connection();
         const Rows pending = Select(db,
                                     "select id, order_id, 订单号, provider, template, number, time, previous, appended "
@@ -576,32 +673,19 @@ RecoveryReport RecoverIssuedNumbers(NumberStore& store, NumberJournalFile* own, 
             const IssuedNumber n{row[1].ToInt64(),  row[2].ToString(),    static_cast<int>(row[3].ToInt64()),
                                  row[4].ToString(), row[5].ToString(),    row[6].ToString(),
                                  row[7].ToString(), row[8].ToInt64() != 0};
-            const Variant entry = row[0];
             const Rows order = Select(db, "select coalesce(快递单号,'') from shou where id=?", {Variant(n.orderId)});
-            auto decide = [&](KeptReason reason, std::string holders = {}) {
-                db.Execute("update waybill_journal set state=? where id=?", {Variant(ReasonCode(reason)), entry});
-                report.kept.push_back({n, reason, std::move(holders)});
-            };
-            if (order.empty()) {
-                decide(KeptReason::Gone);
-                continue;
-            }
-            const std::string holds = order[0][0].ToString();
-            if (Holds(holds, n.number)) {
-                db.Execute("delete from waybill_journal where id=?", {entry});
-            } else if (holds != n.previous) {
-                decide(KeptReason::Numbered);
-            } else if (const std::vector<NumberHolder> others = OtherOrdersHolding(db, n.orderId, n.number);
-                       !others.empty()) {
-                // As at its store: one number goes into one order.
-                decide(KeptReason::Duplicate, HolderNames(others));
-            } else {
-                const std::string numbers = n.appended && !holds.empty() ? holds + " " + n.number : n.number;
-                db.Execute("update shou set 快递单号=?, 快递=? where id=?",
-                           {Variant(numbers), Variant(n.templateName), Variant(n.orderId)});
-                db.Execute("delete from waybill_journal where id=?", {entry});
-                ++report.writtenBack;
-            }
+            // The entry becomes what the store makes of it: the number in its order, or kept with its
+            // reason; a number its order already holds is stored.
+            db.Execute("delete from waybill_journal where id=?", {row[0]});
+            if (!order.empty() && Holds(order[0][0].ToString(), n.number)) continue;
+            const std::string holds = order.empty() ? std::string() : order[0][0].ToString();
+            const std::string numbers = n.appended && !holds.empty() ? holds + " " + n.number : n.number;
+            const StoreOutcome outcome = store.StoreOnEveryRow(
+                n, n.previous, {{"快递单号", Variant(numbers)}, {"快递", Variant(n.templateName)}});
+            if (outcome.stored) ++report.writtenBack;
+            for (const KeptNumber& k : outcome.kept)
+                // A number the seller agreed to replace is no number the recovery failed to store.
+                if (k.reason != KeptReason::Replaced) report.kept.push_back(k);
         }
         for (const auto& row :
              Select(db, "select station, coalesce(life_lock,''), count(*) from waybill_claim group by 1, 2", {})) {

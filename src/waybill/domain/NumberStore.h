@@ -4,6 +4,7 @@
 // a number goes into its order only while the order still holds what it held when it was
 // claimed; and a number that cannot go there stays in the journal table instead of being lost.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,7 +36,22 @@ struct IssuedNumber {
     // after it (one parcel of several) or in its place.
     std::string previous;
     bool appended = false;
+    // Whom the number was asked for (RecipientKey) and the stamp of the data its order was read
+    // from; empty and unset in a line an older version wrote.
+    std::string recipient;
+    std::optional<std::int32_t> stamp;
 };
+
+// The recipient an order's number is asked for, as a short key: its name, mobile and region, each
+// read by its column name of shou. The journal file holds no recipient's own texts.
+std::string RecipientKey(const std::function<std::string(const char* column)>& text);
+// The recipient key of the stored order `orderId`; empty when the order is gone.
+std::string StoredRecipientKey(TADOConnection& db, long long orderId);
+
+// Whether the stored order of `issued` is still the order the number was asked for: of the same
+// data (its stamp), under the same 订单号 and with the same recipient, as far as `issued` knows them.
+enum class IssuedOrder { Same, Gone, Other };
+IssuedOrder OrderOfIssued(TADOConnection& db, const IssuedNumber& issued);
 
 // Why the journal keeps a number instead of its order.
 enum class KeptReason {
@@ -45,6 +61,8 @@ enum class KeptReason {
     Parcel,     // the order counts several parcels, and the single-number path leaves its numbers alone
     Replaced,   // the order held this number before it was given a new one
     Duplicate,  // another order holds the number: one number serves one order
+    Retired,    // it was asked for an order of other data (a restore switched it) or of another order
+                // now under the same id: no order of this data is its
 };
 std::string ReasonCode(KeptReason reason);
 // What the user reads about a kept number.
@@ -57,6 +75,9 @@ struct KeptNumber {
 };
 // What the user reads about a kept number, the orders that hold it named.
 std::string KeptText(const KeptNumber& kept);
+// What the seller reads of the retired numbers among `kept`: how many of which courier, to be
+// given back; empty when there are none.
+std::string RetiredNumbersText(const std::vector<KeptNumber>& kept);
 
 using ColumnValues = std::vector<std::pair<std::string, Variant>>;
 
@@ -65,6 +86,7 @@ enum class ClaimResult {
     Numbered,       // the order's 快递单号 is no longer what the caller saw
     Gone,           // there is no such order
     HeldElsewhere,  // another running station is numbering it
+    Other,          // another order stands under its id than the one the caller read
 };
 
 struct StoreOutcome {
@@ -92,13 +114,18 @@ public:
     // the claim of a station proven ended (Station::LifeOf) is taken over; that of one that cannot
     // be told running or ended (another machine's) holds until the user says it ended
     // (RecoverIssuedNumbers with AlsoUnproven).
-    ClaimResult Claim(long long orderId, const std::string& expected);
+    // With `readAs`, the order must still be the one the caller read (OrderOfIssued).
+    ClaimResult Claim(long long orderId, const std::string& expected, const IssuedNumber* readAs = nullptr);
     void Release(long long orderId);
 
-    // Writes `columns` into the order while its 快递单号 is still `expected` and no other order
-    // holds the number, and lets the claim go. Otherwise the number goes into the journal table,
-    // and so does a different number the order held that `columns` replace.
+    // Writes `columns` into the order while it is the order the number was asked for, its 快递单号
+    // is still `expected` and no other order holds the number, and lets the claim go. Otherwise the
+    // number goes into the journal table, and so does a different number the order held that
+    // `columns` replace.
     StoreOutcome Store(const IssuedNumber& issued, const std::string& expected, const ColumnValues& columns);
+    // The same, and a number that replaces `expected` replaces it on the order's other rows that
+    // held it too (SpreadWaybill), in the same transaction.
+    StoreOutcome StoreOnEveryRow(const IssuedNumber& issued, const std::string& expected, const ColumnValues& columns);
     // The number stays in the journal table.
     void Keep(const IssuedNumber& issued, KeptReason reason);
 
@@ -203,8 +230,9 @@ struct RecoveryReport {
 };
 
 // At start-up and before each run: the numbers of the journal files of ended programs and of
-// `own` go into the journal table; then every pending entry goes into its order when the order
-// lacks a number, and is kept with its reason when the order is gone or holds another number.
+// `own` go into the journal table, those asked for other data or another order retired at once;
+// then every pending entry goes into its order as a store does (Store), and is kept with its
+// reason when the order is gone, is another order or holds another number.
 // Claims of ended stations are let go, and with `which` AlsoUnproven those of stations that
 // cannot be told running or ended too.
 RecoveryReport RecoverIssuedNumbers(NumberStore& store, NumberJournalFile* own, const std::filesystem::path& folder,
