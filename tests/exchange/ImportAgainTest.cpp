@@ -13,6 +13,7 @@
 #include <functional>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_set>
 
@@ -34,6 +35,7 @@
 #include "support/LookupChoice.h"
 #include "SpreadOrders.h"
 #include "support/SqliteProbe.h"
+#include "support/StatementWatch.h"
 
 namespace {
 
@@ -542,6 +544,68 @@ TEST_F(ImportAgain, YesCompletesAnOrderInPartFromAnyFileThatHoldsItsLines) {
                   (Rows{{lines, lines}}));
         EXPECT_EQ(Query(folder_.OrderDb(), qlktest::kSpreadOrdersInPart), Rows{});
         EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_part"), (Rows{{"0"}}));
+    }
+}
+
+// The statements the import's records take, met as the roads run them: a run that leaves orders in
+// part, lines without an order number, the file again with 是 completing them, and a cut-off run
+// taken out. Each that looks rows up (a where) finds them by an index, so a file whose orders'
+// lines stand apart costs no scan of the records for each order.
+TEST_F(ImportAgain, EveryLookupOfTheImportRecordsIsServedByAnIndex) {
+    const fs::path fixtures = fs::path(__FILE__).parent_path() / "fixtures";
+    Start();
+    Form1->CheckBox47->SetChecked(false);
+    auto file = [&](const char* name) {
+        const std::string path = work_.File(name).string();
+        fs::copy_file(fixtures / name, path, fs::copy_options::overwrite_existing);
+        return path;
+    };
+    std::set<std::string> statements;
+    {
+        qlktest::StatementWatch watch([&](sqlite3*, std::string_view sql) {
+            if (sql.find("import_") != std::string_view::npos) statements.emplace(sql);
+        });
+        qlktest::Execute(folder_.OrderDb(),
+                         "create trigger refuse before insert on shou when new.订单号='P7' and new.品名='袜子' "
+                         "begin select raise(abort, 'refused'); end");
+        Form21->WaitingBytes = 1;
+        Open(file("spread-orders-python.csv"));
+        program_.Dialogs().AnswerMessage();
+        ConfirmAndTakeASlice();
+        while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+        qlktest::Execute(folder_.OrderDb(), "drop trigger refuse");
+        Form21->WaitingBytes = qlk::exchange::WholeOrders::kWaitingBytes;
+        ASSERT_FALSE(Query(folder_.OrderDb(), qlktest::kSpreadOrdersInPart).empty());
+        Import(file("goods-lines-again-python.csv"));
+        program_.Dialogs().AnswerMessage(IDYES);
+        Import(file("spread-orders-libreoffice.xlsx"));
+        program_.Dialogs().AnswerMessage(IDYES);
+        Import(file("goods-lines-again-libreoffice.xlsx"));
+
+        TADOConnection orders;
+        orders.SetConnectionString(folder_.OrderDb().string());
+        orders.Open();
+        {
+            qlk::exchange::ImportJournal cutOff(orders, "/data/cut.csv", qlk::exchange::ImportAgain::AsksToSkipStored);
+            orders.BeginTrans();
+            orders.Execute("insert into shou(订单号,tid) values('X','X')");
+            cutOff.Added(orders.LastInsertRowId());
+            cutOff.StoredInPart("X", kLineA);
+            cutOff.Commit(false);
+        }
+        EXPECT_EQ(qlk::exchange::UndoCutOffImports(orders, qlk::exchange::RunsToUndo::Every).size(), 1u);
+    }
+    for (const std::string& table : {"import_journal", "import_part", "import_content"})
+        EXPECT_TRUE(std::any_of(statements.begin(), statements.end(),
+                                [&](const std::string& sql) { return sql.find(table) != std::string::npos; }))
+            << "the runs took no statement of " << table;
+    for (const std::string& sql : statements) {
+        if (UpperCase(sql).find(" WHERE ") == std::string::npos) continue;
+        const std::vector<std::string> plan = qlktest::QueryPlan(folder_.OrderDb(), sql);
+        const auto scan = std::find_if(plan.begin(), plan.end(), [](const std::string& step) {
+            return step.starts_with("SCAN ") && step != "SCAN CONSTANT ROW";
+        });
+        EXPECT_TRUE(scan == plan.end()) << sql << "\n" << (scan == plan.end() ? "" : *scan);
     }
 }
 

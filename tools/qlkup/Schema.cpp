@@ -406,7 +406,9 @@ TableDef ImportPart() {
                 {"whole", kYesNo},
             },
             {{"index_import_part_order", {"file", "订单号"}, false},
-             {"index_import_part_run", {"station", "file", "订单号"}, true}}};
+             {"index_import_part_run", {"station", "file", "订单号"}, true},
+             // An order's latest record, whichever file's run left it.
+             {"index_import_part_number", {"订单号"}, false}}};
 }
 
 // The keys import runs gave lines that brought no order number of their own, each under a digest
@@ -421,7 +423,8 @@ TableDef ImportContent() {
                 {"content", kKey},
                 {"订单号", kText},
             },
-            {}};
+            // The keys of an order an undo takes out go with it.
+            {{"index_import_content_order", {"订单号"}, false}}};
 }
 
 // Province-level regions, reference data for address recognition.
