@@ -489,7 +489,7 @@ void TForm21::TakeLine(const qlk::exchange::ImportRow& line, SliceStored& slice)
     if (storedOrders_->Skips(number)) {
         const int lines = static_cast<int>(orderLines_.size()) + (held ? 0 : 1);
         if (lines == 0) {
-            ++skippedOrders_;
+            if (storedOrders_->SkipsAnOrderOfItsOwn(number)) ++skippedOrders_;
         } else {
             ++completedOrders_;
             addedLines_ += lines;

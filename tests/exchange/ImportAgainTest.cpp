@@ -486,11 +486,12 @@ TEST_F(ImportAgain, AGoodsLineWithoutANumberIsKnownByItsContentInAnyFile) {
     EXPECT_EQ(Query(folder_.OrderDb(), kWineGlasses), (Rows{{"2", "12"}})) << "merged into T1001";
 
     program_.Dialogs().AnswerMessage(IDYES);
-    EXPECT_EQ(Import(file("goods-lines-again-libreoffice.xlsx")), "已导入订单数量：0，已跳过5个已在订单列表中的订单");
+    // Orders as the list holds them: the goods lines are T1001's.
+    EXPECT_EQ(Import(file("goods-lines-again-libreoffice.xlsx")), "已导入订单数量：0，已跳过3个已在订单列表中的订单");
     EXPECT_EQ(Orders(kLines), stored);
 
     program_.Dialogs().AnswerMessage(IDYES);
-    EXPECT_EQ(Import(file("goods-lines-again-next.xlsx")), "已导入订单数量：4，已跳过5个已在订单列表中的订单");
+    EXPECT_EQ(Import(file("goods-lines-again-next.xlsx")), "已导入订单数量：4，已跳过3个已在订单列表中的订单");
     EXPECT_EQ(Query(folder_.OrderDb(), kWineGlasses), (Rows{{"3", "18"}})) << "the third 酒杯 ×6 only";
     EXPECT_EQ(Query(folder_.OrderDb(),
                     "select count(*), count(distinct tid) from shou where 品名 in ('红酒','酒杯','开瓶器','醒酒器')"),

@@ -121,7 +121,7 @@ std::string StoredAlreadyText(int skipped, int completed, int addedLines) {
 }
 
 StoredOrders::StoredOrders(TADOConnection& orders, std::unordered_set<std::string> skipped)
-    : skipped_(std::move(skipped)) {
+    : orders_(orders), skipped_(std::move(skipped)) {
     // The last record of each order tells where it stands, whichever file's run left it.
     qlk::data::CachedStatement records = orders.Prepared("select 订单号,lines,whole from import_part order by id");
     while (records->Step()) {
@@ -145,6 +145,14 @@ bool StoredOrders::Holds(const std::string& number, const std::vector<std::strin
                 return true;
             }
     return false;
+}
+
+bool StoredOrders::SkipsAnOrderOfItsOwn(const std::string& number) {
+    qlk::data::CachedStatement head = orders_.Prepared("select tid from shou where 订单号=? and tid<>订单号 limit 1");
+    head->Bind(1, Variant(number));
+    const bool underAnother = head->Step() && Skips(head->ColumnCell(0).ToString());
+    head->Reset();
+    return !underAnother;
 }
 
 bool StoredOrders::StoredPartBefore(const std::string& number) const {

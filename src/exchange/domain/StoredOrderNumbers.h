@@ -69,6 +69,11 @@ public:
     // Raises EDatabaseError when the records of orders in part cannot be read.
     StoredOrders(TADOConnection& orders, std::unordered_set<std::string> skipped);
     bool Skips(const std::string& number) const { return skipped_.contains(number); }
+    // Whether skipping order `number` skips an order of the list of its own: not where its rows
+    // were merged under another order the user chose to skip (a goods line without an order
+    // number, under its order's first line). Raises EDatabaseError when the order file cannot be
+    // read.
+    bool SkipsAnOrderOfItsOwn(const std::string& number);
     // Whether the order file holds the line of order `number` already: a line the digests of
     // `line` tell, any of them, when the order is in part.
     bool Holds(const std::string& number, const std::vector<std::string>& line);
@@ -88,6 +93,7 @@ private:
         std::string lines;
         bool ofThisRun = false;
     };
+    TADOConnection& orders_;
     std::unordered_set<std::string> skipped_;
     std::unordered_map<std::string, Part> inPart_;
 };
