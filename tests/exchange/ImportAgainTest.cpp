@@ -610,4 +610,37 @@ TEST_F(ImportAgain, EveryLookupOfTheImportRecordsIsServedByAnIndex) {
     }
 }
 
+// Orders without an order number, stored, then the same orders as another writer saves them again:
+// digits in full width, phones after +86, quantities as 1.0 or １. 是 skips every one of them; a
+// file of new lines stores them.
+TEST_F(ImportAgain, ACopySavedAgainWithItsNumbersWrittenOtherwiseIsKnownAgain) {
+    Start();
+    Form1->CheckBox47->SetChecked(false);
+    const std::string head = "收件人,联系电话,收货地址,商品名称,数量\r\n";
+    EXPECT_EQ(Import(Write("orders.csv", head + "张三,13800000001,浙江省杭州市西湖区文三路1号,毛巾,2\r\n"
+                                                "李四,13800000002,浙江省杭州市西湖区文三路2号,浴巾,1\r\n"
+                                                "王五,0571-88886666,浙江省杭州市西湖区文三路3号,浴巾,1\r\n")),
+              "已导入订单数量：3");
+    const Rows stored = Orders("姓名, 手机, 品名, 数量");
+    const struct {
+        const char* writer;
+        std::string lines;
+    } copies[] = {
+        {"full-width digits",
+         "张三,１３８０００００００１,浙江省杭州市西湖区文三路１号,毛巾,２\r\n"
+         "李四,１３８００００ ０００２,浙江省杭州市西湖区文三路２号,浴巾,１\r\n"
+         "王五,０５７１－８８８８６６６６,浙江省杭州市西湖区文三路３号,浴巾,１\r\n"},
+        {"+86 and 1.0",
+         "张三,+86 138 0000 0001,浙江省杭州市西湖区文三路1号,毛巾,2.0\r\n"
+         "李四,+8613800000002,浙江省杭州市西湖区文三路2号 ,浴巾,1.0\r\n"
+         "王五,0571 8888 6666,浙江省杭州市西湖区文三路3号,浴巾,1.00\r\n"},
+    };
+    for (const auto& copy : copies) {
+        SCOPED_TRACE(copy.writer);
+        program_.Dialogs().AnswerMessage(IDYES);
+        EXPECT_EQ(Import(Write("copy.csv", head + copy.lines)), "已导入订单数量：0，已跳过3个已在订单列表中的订单");
+        EXPECT_EQ(Orders("姓名, 手机, 品名, 数量"), stored);
+    }
+}
+
 }  // namespace
