@@ -604,7 +604,7 @@ TEST_F(ImportAgain, EveryLookupOfTheImportRecordsIsServedByAnIndex) {
         if (UpperCase(sql).find(" WHERE ") == std::string::npos) continue;
         const std::vector<std::string> plan = qlktest::QueryPlan(folder_.OrderDb(), sql);
         const auto scan = std::find_if(plan.begin(), plan.end(), [](const std::string& step) {
-            return step.starts_with("SCAN ") && step != "SCAN CONSTANT ROW";
+            return step.starts_with("SCAN ") && step != "SCAN CONSTANT ROW" && step != "SCAN sqlite_master";
         });
         EXPECT_TRUE(scan == plan.end()) << sql << "\n" << (scan == plan.end() ? "" : *scan);
     }
@@ -641,6 +641,41 @@ TEST_F(ImportAgain, ACopySavedAgainWithItsNumbersWrittenOtherwiseIsKnownAgain) {
         EXPECT_EQ(Import(Write("copy.csv", head + copy.lines)), "已导入订单数量：0，已跳过3个已在订单列表中的订单");
         EXPECT_EQ(Orders("姓名, 手机, 品名, 数量"), stored);
     }
+}
+
+// A file imported by an earlier layout, which kept the keys of the lines without an order number
+// by the file's rows (import_line), imported again with 是: its lines are known, nothing is
+// added, and their keys go on by their content, so a re-saved copy is known too.
+TEST_F(ImportAgain, TheKeysAnEarlierLayoutKeptOfAFilesRowsAreCarriedOver) {
+    Start();
+    Form1->CheckBox47->SetChecked(false);
+    const std::string head = "收件人,联系电话,收货地址,商品名称,数量\r\n";
+    const std::string path = Write("orders.csv", head +
+                                                     "张三,13800000001,浙江省杭州市西湖区文三路1号,毛巾,2\r\n"
+                                                     "李四,13800000002,浙江省杭州市西湖区文三路2号,浴巾,1\r\n"
+                                                     "李四,13800000002,浙江省杭州市西湖区文三路2号,浴巾,1\r\n");
+    EXPECT_EQ(Import(path), "已导入订单数量：3");
+    const Rows stored = Orders("订单号, 姓名, 品名, 数量");
+    // As the earlier layout kept them: by the file and its rows, the header the first.
+    qlktest::Execute(folder_.OrderDb(),
+                     "delete from import_content; create table import_line (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                     "file TEXT, line INTEGER, 订单号 TEXT); create unique index index_import_line_file on "
+                     "import_line (file, line)");
+    int row = 1;
+    for (const auto& order : Query(folder_.OrderDb(), "select 订单号 from shou order by id"))
+        qlktest::Execute(folder_.OrderDb(), "insert into import_line (file,line,订单号) values ('" + Identity(path) +
+                                                "'," + std::to_string(++row) + ",'" + order[0] + "')");
+
+    program_.Dialogs().AnswerMessage(IDYES);
+    EXPECT_EQ(Import(path), "已导入订单数量：0，已跳过3个已在订单列表中的订单");
+    EXPECT_EQ(Orders("订单号, 姓名, 品名, 数量"), stored);
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_content"), (Rows{{"3"}}));
+    program_.Dialogs().AnswerMessage(IDYES);
+    EXPECT_EQ(Import(Write("copy.csv", head + "张三,+86 13800000001,浙江省杭州市西湖区文三路1号,毛巾,2.0\r\n"
+                                              "李四,13800000002,浙江省杭州市西湖区文三路2号,浴巾,1.0\r\n"
+                                              "李四,13800000002,浙江省杭州市西湖区文三路2号,浴巾,1.0\r\n")),
+              "已导入订单数量：0，已跳过3个已在订单列表中的订单");
+    EXPECT_EQ(Orders("订单号, 姓名, 品名, 数量"), stored);
 }
 
 }  // namespace

@@ -415,7 +415,7 @@ TableDef ImportPart() {
 // of the line's content: its order, recipient, goods and quantity, and its place among its order's
 // lines of the same content. Any file that brings such a line again gives it the same key, so
 // importing it with 是 skips it. (Files of older layouts keep import_line, which knew a line by
-// its file and row, unused.)
+// its file and row: importing that file again reads it and keeps its keys here by content.)
 TableDef ImportContent() {
     return {"import_content",
             DbFile::Order,

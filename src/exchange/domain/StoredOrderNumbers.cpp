@@ -79,6 +79,21 @@ std::unordered_map<std::size_t, std::string> KeysOfContents(TADOConnection& orde
     return keys;
 }
 
+std::unordered_map<int, std::string> KeysOfEarlierLayout(TADOConnection& orders, const std::string& identity) {
+    std::unordered_map<int, std::string> keys;
+    qlk::data::CachedStatement any =
+        orders.Prepared("select 1 from sqlite_master where type='table' and name='import_line'");
+    const bool kept = any->Step();
+    any->Reset();
+    if (!kept || identity.empty()) return keys;
+    qlk::data::CachedStatement records = orders.Prepared(
+        "select line,订单号 from import_line l where file=? and exists (select 1 from shou where 订单号=l.订单号)");
+    records->Bind(1, Variant(identity));
+    while (records->Step()) keys[static_cast<int>(records->ColumnCell(0).integer)] = records->ColumnCell(1).ToString();
+    records->Reset();
+    return keys;
+}
+
 void ContentKeyRecords::Write(TADOConnection& orders) {
     if (records_.empty()) return;
     // In key order the table's pages are each met once.

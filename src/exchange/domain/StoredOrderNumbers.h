@@ -25,6 +25,11 @@ std::vector<std::string> NumbersAlreadyStored(TADOConnection& orders, const std:
 // look at the order file; raises EDatabaseError when it cannot be read.
 std::unordered_map<std::size_t, std::string> KeysOfContents(TADOConnection& orders,
                                                             const std::vector<std::uint64_t>& contents);
+// The keys runs of an earlier layout gave the lines of the file known as `identity` (FileIdentity)
+// that brought no order number of their own, by their file rows, where the order file holds their
+// orders; none in a file that has no such records. Raises EDatabaseError when they cannot be read.
+std::unordered_map<int, std::string> KeysOfEarlierLayout(TADOConnection& orders, const std::string& identity);
+
 // The keys a run's open transaction stored lines without an order number of their own with, by
 // the lines' content keys: any file that brings such a line again gives it that key. Written with
 // the transaction, in the order of their content keys, many to a statement.
