@@ -9,7 +9,9 @@
 // together, in the same run; each peak is the process's high-water mark above where the import
 // started, the file read. Target: the waiting lines' peak within the other's plus the bound and a
 // quarter of it. Before, the lines past the bound were unpacked all at once beside their packed
-// bytes: 362 MB against 159 MB.
+// bytes: 362 MB against 159 MB. The time each import takes is reported beside: the orders in part
+// are recorded each by a look-up of its own, so the waiting lines take about what the lines
+// together take; before, each record read the records before it, and the run took over an hour.
 //
 // And the reading of an .xls workbook of 300,000 number cells (about 5 MB of the reader
 // program's records) by the sheet reader, against the reader program alone writing them to
@@ -120,7 +122,9 @@ public:
     double PeakMb(const std::filesystem::path& file) {
         qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_part");
         OpenForMapping(file);
+        const auto start = Clock::now();
         const double peak = qlkbench::PeakMb(ImportRows);
+        seconds_ = std::chrono::duration<double>(Clock::now() - start).count();
         Form1->MergeThread->WaitFor();
         const auto stored = qlktest::Query(folder_.OrderDb(), "select count(*), count(distinct 订单号) from shou");
         if (stored.at(0) != std::vector<std::string>{std::to_string(2 * kOrders), std::to_string(kOrders)})
@@ -129,6 +133,7 @@ public:
     }
 
     std::filesystem::path spread_ = qlkbench::TempPath("spread.csv"), together_ = qlkbench::TempPath("together.csv");
+    double seconds_ = 0;  // the last import's, from 确定 to its last row
 
 private:
     qlktest::ProgramFolder folder_;
@@ -137,15 +142,19 @@ private:
 
 void BM_WaitingLinesPastTheirBoundPeakRatio(benchmark::State& state) {
     WaitingLines import;
-    double together = 0, spread = 0;
+    double together = 0, spread = 0, togetherSeconds = 0, spreadSeconds = 0;
     for (auto _ : state) {
         together = import.PeakMb(import.together_);
+        togetherSeconds = import.seconds_;
         spread = import.PeakMb(import.spread_);
+        spreadSeconds = import.seconds_;
     }
     std::filesystem::remove(import.spread_);
     std::filesystem::remove(import.together_);
     state.counters["together_peak_mb"] = together;
     state.counters["waiting_peak_mb"] = spread;
+    state.counters["together_s"] = togetherSeconds;
+    state.counters["waiting_s"] = spreadSeconds;
     state.counters["bound_mb"] = static_cast<double>(qlk::exchange::WholeOrders::kWaitingBytes >> 20);
     state.counters["ratio"] = together > 0 ? spread / together : 0;
 }

@@ -319,11 +319,24 @@ std::optional<std::unordered_set<std::string>> TForm21::StoredOrdersToSkip() {
     qlk::exchange::FileLines lines = qlk::exchange::ReadFileLines(*source, firstRow_, mapped);
     // Their orders are in the order file.
     std::unordered_set<std::string> keptStored;
+    carriedKeys_.clear();
     try {
         for (auto& [place, key] : qlk::exchange::KeysOfContents(*Form1->ADOConnection2, lines.contents)) {
             lines.numbers[place] = key;
             keptStored.insert(key);
             keptKeys_.emplace(firstRow_ + static_cast<int>(place), std::move(key));
+        }
+        // An earlier layout knew the lines of this very file by their rows: their keys go on by
+        // the lines' content.
+        for (auto& [row, key] : qlk::exchange::KeysOfEarlierLayout(*Form1->ADOConnection2, SourceIdentity())) {
+            const auto place = static_cast<std::size_t>(row - firstRow_);
+            if (row < firstRow_ || place >= lines.contents.size() || lines.contents[place] == 0 ||
+                keptKeys_.contains(row))
+                continue;
+            lines.numbers[place] = key;
+            keptStored.insert(key);
+            carriedKeys_.emplace_back(lines.contents[place], key);
+            keptKeys_.emplace(row, std::move(key));
         }
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("the import could not look up the keys of its file's lines", e);
@@ -383,6 +396,8 @@ void TForm21::Timer2Timer(TObject*) {
         EndImport(e.what());
         return;
     }
+    for (auto& [content, key] : carriedKeys_) contentKeys_.Add(content, std::move(key));
+    carriedKeys_ = {};
     qlk::exchange::SharedImportKeys().BeginRun();
     Timer1->SetEnabled(true);
 }
@@ -489,7 +504,7 @@ void TForm21::TakeLine(const qlk::exchange::ImportRow& line, SliceStored& slice)
     if (storedOrders_->Skips(number)) {
         const int lines = static_cast<int>(orderLines_.size()) + (held ? 0 : 1);
         if (lines == 0) {
-            ++skippedOrders_;
+            if (storedOrders_->SkipsAnOrderOfItsOwn(number)) ++skippedOrders_;
         } else {
             ++completedOrders_;
             addedLines_ += lines;

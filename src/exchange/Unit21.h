@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "exchange/domain/RowImporter.h"
@@ -170,6 +171,8 @@ private:
     // content key of each row from the first (0 for a row with a number of its own), which a
     // row that gets a new key records it under.
     std::unordered_map<int, std::string> keptKeys_;
+    // Keys an earlier layout kept of the file's lines by their rows, to be kept by their content.
+    std::vector<std::pair<std::uint64_t, std::string>> carriedKeys_;
     std::vector<std::uint64_t> fileContents_;
     int firstRow_ = 0;
     qlk::exchange::ContentKeyRecords contentKeys_;  // of the slice's rows

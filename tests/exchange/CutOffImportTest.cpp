@@ -1209,7 +1209,8 @@ TEST_F(CutOffImport, AStartOnAFullDiskSaysTheCutOffRunStaysUntilThereIsRoom) {
 
 // The start counts the orders it takes out: an order of the run that keeps a row, stored before
 // the run or kept since it changed, is not one of them. An order the run stored in part loses its
-// record with its rows, and keeps the one an earlier run left of it.
+// record with its rows, and keeps the one an earlier run left of it; the keys the run gave its lines
+// go with the orders taken out, so those lines are new ones when a file brings them again.
 TEST_F(CutOffImport, TheUndoCountsTheOrdersItTakesOutAndTheirRecordsOfParts) {
     TADOConnection orders;
     Open(orders);
@@ -1230,8 +1231,15 @@ TEST_F(CutOffImport, TheUndoCountsTheOrdersItTakesOutAndTheirRecordsOfParts) {
         orders.Execute("delete from shou; delete from import_journal; delete from import_part");
         orders.Execute("insert into shou(订单号,tid,品名) values('R2','R2','先前')");
         orders.Execute("insert into import_part(file,订单号,lines) values('orders.csv','R2','00000000000000AA')");
+        orders.Execute("delete from import_content; insert into import_content(content,订单号) values(20,'R2')");
+        long long content = 0;
         StoreThreeOrdersOfARun(
-            orders, writer, [](qlk::exchange::ImportRow&) {}, "00000000000000BB");
+            orders, writer,
+            [&](qlk::exchange::ImportRow& row) {
+                orders.Execute("insert into import_content(content,订单号) values(?,?)",
+                               {Variant(++content), Variant(row.Text("订单号"))});
+            },
+            "00000000000000BB");
         CutOff(orders);
         if (c.edited) orders.Execute("update shou set 姓名='改' where 订单号='R3'");
         const std::vector<qlk::exchange::UndoneImport> undone = qlk::exchange::UndoCutOffImports(orders);
@@ -1246,6 +1254,10 @@ TEST_F(CutOffImport, TheUndoCountsTheOrdersItTakesOutAndTheirRecordsOfParts) {
         EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号, coalesce(品名,'') from shou order by id"), left);
         EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号, lines, station is null from import_part order by 订单号"),
                   parts);
+        qlktest::Rows keys = {{"2", "R2"}, {"20", "R2"}};
+        if (c.edited) keys.push_back({"3", "R3"});
+        EXPECT_EQ(Query(folder_.OrderDb(), "select content, 订单号 from import_content order by 订单号, content"),
+                  keys);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_set>
 
@@ -34,6 +35,7 @@
 #include "support/LookupChoice.h"
 #include "SpreadOrders.h"
 #include "support/SqliteProbe.h"
+#include "support/StatementWatch.h"
 
 namespace {
 
@@ -484,11 +486,12 @@ TEST_F(ImportAgain, AGoodsLineWithoutANumberIsKnownByItsContentInAnyFile) {
     EXPECT_EQ(Query(folder_.OrderDb(), kWineGlasses), (Rows{{"2", "12"}})) << "merged into T1001";
 
     program_.Dialogs().AnswerMessage(IDYES);
-    EXPECT_EQ(Import(file("goods-lines-again-libreoffice.xlsx")), "已导入订单数量：0，已跳过5个已在订单列表中的订单");
+    // Orders as the list holds them: the goods lines are T1001's.
+    EXPECT_EQ(Import(file("goods-lines-again-libreoffice.xlsx")), "已导入订单数量：0，已跳过3个已在订单列表中的订单");
     EXPECT_EQ(Orders(kLines), stored);
 
     program_.Dialogs().AnswerMessage(IDYES);
-    EXPECT_EQ(Import(file("goods-lines-again-next.xlsx")), "已导入订单数量：4，已跳过5个已在订单列表中的订单");
+    EXPECT_EQ(Import(file("goods-lines-again-next.xlsx")), "已导入订单数量：4，已跳过3个已在订单列表中的订单");
     EXPECT_EQ(Query(folder_.OrderDb(), kWineGlasses), (Rows{{"3", "18"}})) << "the third 酒杯 ×6 only";
     EXPECT_EQ(Query(folder_.OrderDb(),
                     "select count(*), count(distinct tid) from shou where 品名 in ('红酒','酒杯','开瓶器','醒酒器')"),
@@ -543,6 +546,136 @@ TEST_F(ImportAgain, YesCompletesAnOrderInPartFromAnyFileThatHoldsItsLines) {
         EXPECT_EQ(Query(folder_.OrderDb(), qlktest::kSpreadOrdersInPart), Rows{});
         EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_part"), (Rows{{"0"}}));
     }
+}
+
+// The statements the import's records take, met as the roads run them: a run that leaves orders in
+// part, lines without an order number, the file again with 是 completing them, and a cut-off run
+// taken out. Each that looks rows up (a where) finds them by an index, so a file whose orders'
+// lines stand apart costs no scan of the records for each order.
+TEST_F(ImportAgain, EveryLookupOfTheImportRecordsIsServedByAnIndex) {
+    const fs::path fixtures = fs::path(__FILE__).parent_path() / "fixtures";
+    Start();
+    Form1->CheckBox47->SetChecked(false);
+    auto file = [&](const char* name) {
+        const std::string path = work_.File(name).string();
+        fs::copy_file(fixtures / name, path, fs::copy_options::overwrite_existing);
+        return path;
+    };
+    std::set<std::string> statements;
+    {
+        qlktest::StatementWatch watch([&](sqlite3*, std::string_view sql) {
+            if (sql.find("import_") != std::string_view::npos) statements.emplace(sql);
+        });
+        qlktest::Execute(folder_.OrderDb(),
+                         "create trigger refuse before insert on shou when new.订单号='P7' and new.品名='袜子' "
+                         "begin select raise(abort, 'refused'); end");
+        Form21->WaitingBytes = 1;
+        Open(file("spread-orders-python.csv"));
+        program_.Dialogs().AnswerMessage();
+        ConfirmAndTakeASlice();
+        while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+        qlktest::Execute(folder_.OrderDb(), "drop trigger refuse");
+        Form21->WaitingBytes = qlk::exchange::WholeOrders::kWaitingBytes;
+        ASSERT_FALSE(Query(folder_.OrderDb(), qlktest::kSpreadOrdersInPart).empty());
+        Import(file("goods-lines-again-python.csv"));
+        program_.Dialogs().AnswerMessage(IDYES);
+        Import(file("spread-orders-libreoffice.xlsx"));
+        program_.Dialogs().AnswerMessage(IDYES);
+        Import(file("goods-lines-again-libreoffice.xlsx"));
+
+        TADOConnection orders;
+        orders.SetConnectionString(folder_.OrderDb().string());
+        orders.Open();
+        {
+            qlk::exchange::ImportJournal cutOff(orders, "/data/cut.csv", qlk::exchange::ImportAgain::AsksToSkipStored);
+            orders.BeginTrans();
+            orders.Execute("insert into shou(订单号,tid) values('X','X')");
+            cutOff.Added(orders.LastInsertRowId());
+            cutOff.StoredInPart("X", kLineA);
+            cutOff.Commit(false);
+        }
+        EXPECT_EQ(qlk::exchange::UndoCutOffImports(orders, qlk::exchange::RunsToUndo::Every).size(), 1u);
+    }
+    for (const std::string& table : {"import_journal", "import_part", "import_content"})
+        EXPECT_TRUE(std::any_of(statements.begin(), statements.end(),
+                                [&](const std::string& sql) { return sql.find(table) != std::string::npos; }))
+            << "the runs took no statement of " << table;
+    for (const std::string& sql : statements) {
+        if (UpperCase(sql).find(" WHERE ") == std::string::npos) continue;
+        const std::vector<std::string> plan = qlktest::QueryPlan(folder_.OrderDb(), sql);
+        const auto scan = std::find_if(plan.begin(), plan.end(), [](const std::string& step) {
+            return step.starts_with("SCAN ") && step != "SCAN CONSTANT ROW" && step != "SCAN sqlite_master";
+        });
+        EXPECT_TRUE(scan == plan.end()) << sql << "\n" << (scan == plan.end() ? "" : *scan);
+    }
+}
+
+// Orders without an order number, stored, then the same orders as another writer saves them again:
+// digits in full width, phones after +86, quantities as 1.0 or １. 是 skips every one of them; a
+// file of new lines stores them.
+TEST_F(ImportAgain, ACopySavedAgainWithItsNumbersWrittenOtherwiseIsKnownAgain) {
+    Start();
+    Form1->CheckBox47->SetChecked(false);
+    const std::string head = "收件人,联系电话,收货地址,商品名称,数量\r\n";
+    EXPECT_EQ(Import(Write("orders.csv", head + "张三,13800000001,浙江省杭州市西湖区文三路1号,毛巾,2\r\n"
+                                                "李四,13800000002,浙江省杭州市西湖区文三路2号,浴巾,1\r\n"
+                                                "王五,0571-88886666,浙江省杭州市西湖区文三路3号,浴巾,1\r\n")),
+              "已导入订单数量：3");
+    const Rows stored = Orders("姓名, 手机, 品名, 数量");
+    const struct {
+        const char* writer;
+        std::string lines;
+    } copies[] = {
+        {"full-width digits",
+         "张三,１３８０００００００１,浙江省杭州市西湖区文三路１号,毛巾,２\r\n"
+         "李四,１３８００００ ０００２,浙江省杭州市西湖区文三路２号,浴巾,１\r\n"
+         "王五,０５７１－８８８８６６６６,浙江省杭州市西湖区文三路３号,浴巾,１\r\n"},
+        {"+86 and 1.0",
+         "张三,+86 138 0000 0001,浙江省杭州市西湖区文三路1号,毛巾,2.0\r\n"
+         "李四,+8613800000002,浙江省杭州市西湖区文三路2号 ,浴巾,1.0\r\n"
+         "王五,0571 8888 6666,浙江省杭州市西湖区文三路3号,浴巾,1.00\r\n"},
+    };
+    for (const auto& copy : copies) {
+        SCOPED_TRACE(copy.writer);
+        program_.Dialogs().AnswerMessage(IDYES);
+        EXPECT_EQ(Import(Write("copy.csv", head + copy.lines)), "已导入订单数量：0，已跳过3个已在订单列表中的订单");
+        EXPECT_EQ(Orders("姓名, 手机, 品名, 数量"), stored);
+    }
+}
+
+// A file imported by an earlier layout, which kept the keys of the lines without an order number
+// by the file's rows (import_line), imported again with 是: its lines are known, nothing is
+// added, and their keys go on by their content, so a re-saved copy is known too.
+TEST_F(ImportAgain, TheKeysAnEarlierLayoutKeptOfAFilesRowsAreCarriedOver) {
+    Start();
+    Form1->CheckBox47->SetChecked(false);
+    const std::string head = "收件人,联系电话,收货地址,商品名称,数量\r\n";
+    const std::string path = Write("orders.csv", head +
+                                                     "张三,13800000001,浙江省杭州市西湖区文三路1号,毛巾,2\r\n"
+                                                     "李四,13800000002,浙江省杭州市西湖区文三路2号,浴巾,1\r\n"
+                                                     "李四,13800000002,浙江省杭州市西湖区文三路2号,浴巾,1\r\n");
+    EXPECT_EQ(Import(path), "已导入订单数量：3");
+    const Rows stored = Orders("订单号, 姓名, 品名, 数量");
+    // As the earlier layout kept them: by the file and its rows, the header the first.
+    qlktest::Execute(folder_.OrderDb(),
+                     "delete from import_content; create table import_line (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                     "file TEXT, line INTEGER, 订单号 TEXT); create unique index index_import_line_file on "
+                     "import_line (file, line)");
+    int row = 1;
+    for (const auto& order : Query(folder_.OrderDb(), "select 订单号 from shou order by id"))
+        qlktest::Execute(folder_.OrderDb(), "insert into import_line (file,line,订单号) values ('" + Identity(path) +
+                                                "'," + std::to_string(++row) + ",'" + order[0] + "')");
+
+    program_.Dialogs().AnswerMessage(IDYES);
+    EXPECT_EQ(Import(path), "已导入订单数量：0，已跳过3个已在订单列表中的订单");
+    EXPECT_EQ(Orders("订单号, 姓名, 品名, 数量"), stored);
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_content"), (Rows{{"3"}}));
+    program_.Dialogs().AnswerMessage(IDYES);
+    EXPECT_EQ(Import(Write("copy.csv", head + "张三,+86 13800000001,浙江省杭州市西湖区文三路1号,毛巾,2.0\r\n"
+                                              "李四,13800000002,浙江省杭州市西湖区文三路2号,浴巾,1.0\r\n"
+                                              "李四,13800000002,浙江省杭州市西湖区文三路2号,浴巾,1.0\r\n")),
+              "已导入订单数量：0，已跳过3个已在订单列表中的订单");
+    EXPECT_EQ(Orders("订单号, 姓名, 品名, 数量"), stored);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // What a line's cell adds to the content it is known by in any file: its text without blanks of
-// any kind, a phone's digits alone, and a plain number by its value.
+// any kind and in half-width forms, a phone's digits alone, and a plain number by its value.
 #include "exchange/domain/LineContent.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +30,15 @@ TEST(LineContent, ACellCountsWithoutBlanksAndANumberByItsValue) {
         {"", "1e3", false, "1e3"},
         // Only the cell's part is read as a number.
         {"商品", "007", false, "商品7"},
+        // Full-width letters, digits and signs count as their ASCII forms; China's calling code
+        // is no part of a phone.
+        {"", "１３８０００００００１", true, "13800000001"},
+        {"", "+86 138-0000-0001", true, "13800000001"},
+        {"", "（＋８６）１３８０００００００１", true, "13800000001"},
+        {"", "１", false, "1"},
+        {"", "１．０", false, "1"},
+        {"", "文三路１号Ａ座", false, "文三路1号A座"},
+        {"", "\xEF\xBF\xBD\xEF\xBC", false, "\xEF\xBF\xBD\xEF\xBC"},
         {"13800000001", " 0571-8888 6666", true,
          "1380000000105718888666"
          "6"},

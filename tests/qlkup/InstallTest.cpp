@@ -181,6 +181,20 @@ TEST(Upgrade, AddsTheLookUpIndexesOfTheOrderTableToOlderFiles) {
     EXPECT_EQ(indexes(folder.BackupDb()), archive);
 }
 
+// A file made before the import's records were looked up by order number gets the indexes: the
+// latest record of an order and an order's keys are found without reading every record.
+TEST(Upgrade, AddsTheOrderNumberIndexesOfTheImportRecordsToOlderFiles) {
+    ProgramFolder folder;
+    const std::string latest = "select lines from import_part where 订单号=? order by id desc limit 1";
+    const std::string keys = "delete from import_content where 订单号=?";
+    qlktest::Execute(folder.OrderDb(), "drop index index_import_part_number; drop index index_import_content_order");
+    EXPECT_TRUE(qlktest::ScansTable(qlktest::QueryPlan(folder.OrderDb(), latest), "import_part"));
+    EXPECT_TRUE(qlktest::ScansTable(qlktest::QueryPlan(folder.OrderDb(), keys), "import_content"));
+    qlkup::Upgrade(folder.Path(), qlktest::DataDir());
+    EXPECT_TRUE(qlktest::PlanMentions(qlktest::QueryPlan(folder.OrderDb(), latest), "(订单号=?)"));
+    EXPECT_TRUE(qlktest::PlanMentions(qlktest::QueryPlan(folder.OrderDb(), keys), "(订单号=?)"));
+}
+
 // A new order row starts at archive stage 0, so conditions on the stage find it; files made
 // before the stage had its default get it, and their rows without a stage get 0 once.
 TEST(Upgrade, GivesTheArchiveStageItsDefaultAndRowsWithoutOneAZero) {

@@ -406,14 +406,16 @@ TableDef ImportPart() {
                 {"whole", kYesNo},
             },
             {{"index_import_part_order", {"file", "订单号"}, false},
-             {"index_import_part_run", {"station", "file", "订单号"}, true}}};
+             {"index_import_part_run", {"station", "file", "订单号"}, true},
+             // An order's latest record, whichever file's run left it.
+             {"index_import_part_number", {"订单号"}, false}}};
 }
 
 // The keys import runs gave lines that brought no order number of their own, each under a digest
 // of the line's content: its order, recipient, goods and quantity, and its place among its order's
 // lines of the same content. Any file that brings such a line again gives it the same key, so
 // importing it with 是 skips it. (Files of older layouts keep import_line, which knew a line by
-// its file and row, unused.)
+// its file and row: importing that file again reads it and keeps its keys here by content.)
 TableDef ImportContent() {
     return {"import_content",
             DbFile::Order,
@@ -421,7 +423,8 @@ TableDef ImportContent() {
                 {"content", kKey},
                 {"订单号", kText},
             },
-            {}};
+            // The keys of an order an undo takes out go with it.
+            {{"index_import_content_order", {"订单号"}, false}}};
 }
 
 // Province-level regions, reference data for address recognition.

@@ -753,7 +753,11 @@ std::vector<UndoneImport> UndoCutOffImports(TADOConnection& orders, RunsToUndo w
         for (const std::string& number : takenOut) {
             left->Reset();
             left->Bind(1, Variant(number));
-            if (!left->Step()) ++run.undone.orders;
+            if (!left->Step()) {
+                ++run.undone.orders;
+                // A line that comes again is no stored one.
+                orders.Execute("delete from import_content where 订单号=?", {Variant(number)});
+            }
             if (!named.contains(number))
                 orders.Execute("delete from import_part where station=? and file=? and 订单号=?",
                                {Variant(run.station), Variant(run.identity), Variant(number)});

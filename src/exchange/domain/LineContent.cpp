@@ -75,14 +75,41 @@ std::size_t SlotOf(std::uint64_t content, std::size_t slots) {
     return static_cast<std::size_t>((content * 0x9e3779b97f4a7c15ull) >> 32) & (slots - 1);
 }
 
+// `cell` with its full-width letters, digits and signs as their ASCII forms; `room` holds the
+// text where it differs.
+std::string_view HalfWidth(std::string_view cell, std::string& room) {
+    if (cell.find("\xEF\xBC") == std::string_view::npos && cell.find("\xEF\xBD") == std::string_view::npos) return cell;
+    room.clear();
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(cell[i]);
+        if (lead == 0xEF && i + 2 < cell.size()) {
+            const auto second = static_cast<unsigned char>(cell[i + 1]),
+                       third = static_cast<unsigned char>(cell[i + 2]);
+            // U+FF01 to U+FF5E: the ASCII signs from "!" to "~".
+            const unsigned code = ((second & 0x3Fu) << 6 | (third & 0x3Fu)) + 0xF000u;
+            if ((second == 0xBC || second == 0xBD) && (third & 0xC0) == 0x80 && code >= 0xFF01 && code <= 0xFF5E) {
+                room += static_cast<char>(code - 0xFEE0);
+                i += 2;
+                continue;
+            }
+        }
+        room += cell[i];
+    }
+    return room;
+}
+
 }  // namespace
 
-void AddContentCell(std::string& field, std::string_view cell, bool phone) {
+void AddContentCell(std::string& field, std::string_view written, bool phone) {
+    std::string room;
+    const std::string_view cell = HalfWidth(written, room);
     const std::size_t from = field.size();
     // The characters kept go in runs, between those left out.
     std::size_t keptFrom = 0;
     for (std::size_t i = 0; i < cell.size(); ++i) {
         std::size_t leftOut = phone ? !IsDigit(cell[i]) : IsBlank(cell[i]);
+        // China's calling code before a number is no part of it.
+        if (phone && cell.compare(i, 3, "+86") == 0) leftOut = 3;
         // The ideographic space is a blank too.
         if (!leftOut && cell[i] == '\xE3' && cell.compare(i, 3, "\xE3\x80\x80") == 0) leftOut = 3;
         if (leftOut == 0) continue;

@@ -4,7 +4,8 @@
 // its recipient, goods and quantity, and its place among its order's lines of the same content;
 // a line of a numbered order, within that order, by its goods and quantity. A spreadsheet program
 // that saves the file again, or the platform's next export, may write a cell otherwise: blanks
-// count for nothing, a number counts by its value and a phone by its digits.
+// count for nothing, full-width letters and digits as their ASCII forms, a number by its value and
+// a phone by its digits, without China's calling code.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -79,6 +79,21 @@ std::unordered_map<std::size_t, std::string> KeysOfContents(TADOConnection& orde
     return keys;
 }
 
+std::unordered_map<int, std::string> KeysOfEarlierLayout(TADOConnection& orders, const std::string& identity) {
+    std::unordered_map<int, std::string> keys;
+    qlk::data::CachedStatement any =
+        orders.Prepared("select 1 from sqlite_master where type='table' and name='import_line'");
+    const bool kept = any->Step();
+    any->Reset();
+    if (!kept || identity.empty()) return keys;
+    qlk::data::CachedStatement records = orders.Prepared(
+        "select line,订单号 from import_line l where file=? and exists (select 1 from shou where 订单号=l.订单号)");
+    records->Bind(1, Variant(identity));
+    while (records->Step()) keys[static_cast<int>(records->ColumnCell(0).integer)] = records->ColumnCell(1).ToString();
+    records->Reset();
+    return keys;
+}
+
 void ContentKeyRecords::Write(TADOConnection& orders) {
     if (records_.empty()) return;
     // In key order the table's pages are each met once.
@@ -121,7 +136,7 @@ std::string StoredAlreadyText(int skipped, int completed, int addedLines) {
 }
 
 StoredOrders::StoredOrders(TADOConnection& orders, std::unordered_set<std::string> skipped)
-    : skipped_(std::move(skipped)) {
+    : orders_(orders), skipped_(std::move(skipped)) {
     // The last record of each order tells where it stands, whichever file's run left it.
     qlk::data::CachedStatement records = orders.Prepared("select 订单号,lines,whole from import_part order by id");
     while (records->Step()) {
@@ -145,6 +160,14 @@ bool StoredOrders::Holds(const std::string& number, const std::vector<std::strin
                 return true;
             }
     return false;
+}
+
+bool StoredOrders::SkipsAnOrderOfItsOwn(const std::string& number) {
+    qlk::data::CachedStatement head = orders_.Prepared("select tid from shou where 订单号=? and tid<>订单号 limit 1");
+    head->Bind(1, Variant(number));
+    const bool underAnother = head->Step() && Skips(head->ColumnCell(0).ToString());
+    head->Reset();
+    return !underAnother;
 }
 
 bool StoredOrders::StoredPartBefore(const std::string& number) const {

@@ -25,6 +25,11 @@ std::vector<std::string> NumbersAlreadyStored(TADOConnection& orders, const std:
 // look at the order file; raises EDatabaseError when it cannot be read.
 std::unordered_map<std::size_t, std::string> KeysOfContents(TADOConnection& orders,
                                                             const std::vector<std::uint64_t>& contents);
+// The keys runs of an earlier layout gave the lines of the file known as `identity` (FileIdentity)
+// that brought no order number of their own, by their file rows, where the order file holds their
+// orders; none in a file that has no such records. Raises EDatabaseError when they cannot be read.
+std::unordered_map<int, std::string> KeysOfEarlierLayout(TADOConnection& orders, const std::string& identity);
+
 // The keys a run's open transaction stored lines without an order number of their own with, by
 // the lines' content keys: any file that brings such a line again gives it that key. Written with
 // the transaction, in the order of their content keys, many to a statement.
@@ -69,6 +74,11 @@ public:
     // Raises EDatabaseError when the records of orders in part cannot be read.
     StoredOrders(TADOConnection& orders, std::unordered_set<std::string> skipped);
     bool Skips(const std::string& number) const { return skipped_.contains(number); }
+    // Whether skipping order `number` skips an order of the list of its own: not where its rows
+    // were merged under another order the user chose to skip (a goods line without an order
+    // number, under its order's first line). Raises EDatabaseError when the order file cannot be
+    // read.
+    bool SkipsAnOrderOfItsOwn(const std::string& number);
     // Whether the order file holds the line of order `number` already: a line the digests of
     // `line` tell, any of them, when the order is in part.
     bool Holds(const std::string& number, const std::vector<std::string>& line);
@@ -88,6 +98,7 @@ private:
         std::string lines;
         bool ofThisRun = false;
     };
+    TADOConnection& orders_;
     std::unordered_set<std::string> skipped_;
     std::unordered_map<std::string, Part> inPart_;
 };
