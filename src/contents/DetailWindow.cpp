@@ -46,6 +46,8 @@ void TForm7::Image8Click(TObject*) { FlagClick(5); }
 
 void TForm7::SpeedButton2Click(TObject*) {
     if (!Form1->odedit()) return;
+    // The order shown was read before another program's restore: the window closes unwritten.
+    if (Held.RefusedAsStale()) return Hide();
     TADOQuery& orders = *Form1->ADOQuery1;
     const std::string orderNo = Edit1->Text();
     const bool found = orders.Active() && !orders.IsEmpty() && !orderNo.empty() &&

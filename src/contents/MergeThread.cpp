@@ -8,6 +8,7 @@
 #include "core/Unit1.h"
 #include "core/Unit14.h"
 #include "orders/domain/OrderTable.h"
+#include "platform/data/KnownData.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/ExtCtrls.h"
 
@@ -72,27 +73,32 @@ void RunMerge(TLabel* label, const std::string& statusText, const std::string& e
     };
     MergeRun run(settings, progress, stop);
     MergeOutcome outcome;
-    bool failed = false;
+    bool failed = false, switched = false;
+    auto fail = [&](const char* what, const std::exception& e) {
+        qlk::os::LogSwallowed(what, e);
+        failed = true;
+        switched = switched || dynamic_cast<const EDataSwitched*>(&e);
+    };
     try {
         if (run.MergePassWanted()) run.MergePass(outcome);
     } catch (const std::exception& e) {
-        qlk::os::LogSwallowed("merge pass", e);
-        failed = true;
+        fail("merge pass", e);
     }
     // After a failed group the orders merged before it still get their text.
     try {
-        if (run.ContentsPassWanted(outcome)) {
+        if (!switched && run.ContentsPassWanted(outcome)) {
             onUi([&] { Form1->PrepareListForContents(request.endsEditing); });
             run.ContentsPass(outcome);
         }
     } catch (const std::exception& e) {
-        qlk::os::LogSwallowed("contents pass of the merge run", e);
-        failed = true;
+        fail("contents pass of the merge run", e);
     }
     onUi([&] {
-        if (outcome.stopped) {
-            // The program is ending: the list is not shown again.
+        if (outcome.stopped || switched) {
+            // The program is ending, or the data was switched under the run: the list is not shown
+            // again here; the take of the new data reads it and says what happened.
             Form14->Hide();
+            if (switched && request.endsEditing) Form1->EditOrderId = 0;
             return;
         }
         try {

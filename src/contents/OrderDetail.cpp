@@ -89,6 +89,7 @@ void TForm1::fm7show() {
     window.Memo2->Clear();
     TMemTableEh& list = *MemTableEh1;
     if (!list.Active() || list.IsEmpty()) return;
+    window.Held.Read();
     // The order's lines as the file holds them, head line first, whatever part the list shows.
     TADOQuery lines;
     lines.SetConnection(ADOConnection2);

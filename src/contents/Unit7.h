@@ -1,5 +1,6 @@
 #pragma once
 // The order-detail window.
+#include "core/HeldIds.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -98,6 +99,8 @@ public:
     TCppWebBrowser* CppWebBrowser1;  // the messenger page
     // The goods of the order shown, made anew by every fill.
     TScrollBox* GoodsArea = nullptr;
+    // The data the order shown was read from.
+    qlk::core::HeldIds Held;
 };
 
 extern TForm7* Form7;

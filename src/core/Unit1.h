@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/HeldIds.h"
 #include "core/domain/OrderListStatement.h"
 #include "core/domain/ServerLink.h"
 #include "core/domain/Session.h"
@@ -355,6 +356,8 @@ public:
     void HistoryMoreButtonClick(TObject* sender);
     void N32Click(TObject* sender);  // 删除订单 of the history menu
     void N33Click(TObject* sender);  // 撤回至订单处理
+    // The history list was read before a switch of the data: it is read again; true then.
+    bool HistoryReadAgainIfStale();
     void ComboBox18DropDown(TObject* sender);
     void ComboBox18CloseUp(TObject* sender);
     void ListBox3Click(TObject* sender);
@@ -399,6 +402,7 @@ public:
     TLabel* HistoryReadingNotice = nullptr;  // over the history grid while a long list is read
     TButton* HistoryReadStop = nullptr;      // 取消 beside it
     bool HistoryCloseAfterRead = false;      // a × came while the history list was read
+    qlk::core::HeldIds HistoryHeld;          // the data the history list was read from
     TPopupMenu* PopupMenu3 = nullptr;        // history menu
     TMenuItem *xls1 = nullptr, *N34 = nullptr, *N35 = nullptr, *xls2 = nullptr, *N32 = nullptr, *N33 = nullptr;
     TPanel* Panel31 = nullptr;  // number panel

@@ -12,6 +12,7 @@
 #include "core/Unit14.h"
 #include "download/domain/PddDownload.h"
 #include "download/domain/TaobaoDownload.h"
+#include "platform/data/KnownData.h"
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
 #include "platform/text/Gbk.h"
@@ -271,7 +272,11 @@ void TMyThreada::Execute() {
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("download run", e);
         try {
-            host.ShowFinalProgress(kRunFailed);
+            // Data switched under the run: the take of the new data says what happened.
+            if (dynamic_cast<const EDataSwitched*>(&e))
+                host.HideProgress();
+            else
+                host.ShowFinalProgress(kRunFailed);
         } catch (const std::exception& shown) {
             qlk::os::LogSwallowed("the download run's failure message", shown);
         }

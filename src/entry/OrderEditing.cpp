@@ -93,6 +93,8 @@ void TForm1::MenuItem3Click(TObject*) {
         ShowMessage("请先录入订单！");
         return;
     }
+    // The list's ids name other orders once the data was switched under it.
+    if (qlk::core::RefusedOnSwitchedData()) return;
     TForm10& form = *Form10;
     form.Label10->SetCaption("修改订单");
     form.LineDeleted = 0;
@@ -107,6 +109,7 @@ void TForm1::MenuItem3Click(TObject*) {
         }
     }
     EditRecNo = list.RecNo();
+    form.Held.Read();
     const std::optional<EditedOrder> edited =
         ReadEditedOrder(*ADOConnection2, list.FieldByName("id")->Value(), tid, list.FieldByName("gid")->AsInteger());
     if (!edited) {
@@ -191,6 +194,7 @@ void TForm1::N11Click(TObject*) {
     if (TryStrToFloat(Trim(form.Edit17->Text()), price)) line.emplace_back("单价", price);
     int quantity = 0;
     if (TryStrToInt(Trim(form.Edit3->Text()), quantity)) line.emplace_back("数量", quantity);
+    form.Held.Read();
     FillGoodsLines({line});
     EditOrderId = 0;
     form.Opened.reset();

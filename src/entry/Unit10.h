@@ -11,6 +11,7 @@
 #include <string>
 
 #include "contents/domain/MergedOrder.h"
+#include "core/HeldIds.h"
 #include "entry/domain/ManualOrder.h"
 #include "entry/domain/Recognition.h"
 #include "platform/data/ADO.h"
@@ -125,6 +126,8 @@ public:
     bool SplitOfPrintedOrderWanted();
     // What the seller reads of a write that failed; a full disk named as such.
     static std::string FailureText(const std::exception& error);
+    // A form read before another program's restore closes, having written nothing (true then).
+    bool ClosedAsStale();
 
     // The title strip, where a press drags the window.
     TImage* Image10;
@@ -227,6 +230,8 @@ public:
     // The orders (tids) this showing wrote: the merge after 确定 looks at them, and at nothing
     // when there are none.
     std::set<std::string> WrittenOrders;
+    // The data the form's order and goods lines were read from.
+    qlk::core::HeldIds Held;
     std::string ProvinceBeforePick;
 
     std::string PasteText;  // the paste box text being worked on

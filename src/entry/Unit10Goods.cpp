@@ -104,6 +104,7 @@ void TForm10::SpeedButton2Click(TObject*) {
     TMemTableEh& lines = *MemTableEh1;
     if (!lines.Active() || lines.IsEmpty()) return;
     if (lines.RecNo() == 1) return void(ShowMessage("主订单无法删除,请选择下面的子订单!"));
+    if (ClosedAsStale()) return;
     Modified = 1;
     odel();
     AmountTyped = 0;

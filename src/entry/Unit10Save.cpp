@@ -177,6 +177,7 @@ void TForm10::PlaceQuantitySplit() {
 void TForm10::SpeedButton6Click(TObject*) { SaveOrder(); }
 
 bool TForm10::SaveOrder() {
+    if (ClosedAsStale()) return false;
     const std::optional<std::string> time = qlk::entry::StoredOrderTime(Edit2->Text());
     if (!time) return Refuse("日期时间格式错误！", Edit2);
     Edit2->SetText(*time);
@@ -280,6 +281,16 @@ bool TForm10::SaveOrder() {
     return true;
 }
 
+bool TForm10::ClosedAsStale() {
+    if (!Held.RefusedAsStale()) return false;
+    // What this showing wrote belongs to the data before the switch: no merge follows it.
+    WrittenOrders.clear();
+    Form1->EditOrderId = 0;
+    Panel20->Hide();
+    Close();
+    return true;
+}
+
 std::string TForm10::FailureText(const std::exception& error) {
     if (qlk::os::IsDiskFull(error)) return "订单数据所在的磁盘已满，请清理磁盘后重试！";
     return qlk::core::InOwnWords(error);
@@ -320,6 +331,7 @@ void TForm10::ClearAfterSave(bool goodsToo) {
 void TForm10::SpeedButton8Click(TObject* sender) { ConfirmOrder(sender); }
 
 bool TForm10::ConfirmOrder(TObject* sender) {
+    if (ClosedAsStale()) return false;
     // The opened order is written back: asked before the questions, and again by the save.
     if (Modified > 0 && Form1->EditOrderId != 0 && qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Edit))
         return false;
@@ -384,6 +396,7 @@ bool TForm10::ConfirmOrder(TObject* sender) {
 }
 
 void TForm10::SpeedButton11Click(TObject*) {
+    if (ClosedAsStale()) return;
     if (Form1->EditOrderId == 0)
         return void(Refuse("分单仅用于已合并订单的修改，新录入订单请使用增单分别录入！", nullptr));
     if (Form1->CheckBox47->Checked())
@@ -495,6 +508,7 @@ void TForm10::KeepStayingLines(const std::vector<std::int64_t>& rowIds) {
 }
 
 void TForm10::Button2Click(TObject*) {
+    if (ClosedAsStale()) return;
     TMemTableEh& lines = *MemTableEh1;
     if (!lines.Active() || lines.IsEmpty()) return;
     const int had = lines.FieldByName("数量")->AsInteger();

@@ -11,7 +11,8 @@
 namespace {
 
 // The history statement read again, the grid's rows keeping their row number.
-void ReloadHistory(TADOQuery& history, TMemTableEh& rows) {
+void ReloadHistory(TADOQuery& history, TMemTableEh& rows, qlk::core::HeldIds& held) {
+    held.Read();
     history.Close();
     history.Open();
     const int row = rows.RecNo();
@@ -28,9 +29,22 @@ TADOQuery* CurrentArchivedRow(TMemTableEh& rows, TADOQuery& history) {
 
 }  // namespace
 
+bool TForm1::HistoryReadAgainIfStale() {
+    if (!HistoryHeld.RefusedAsStale()) return false;
+    try {
+        ReloadHistory(*ADOQuery2, *MemTableEh3, HistoryHeld);
+    } catch (const std::exception& e) {
+        // The list stays empty: the seller queries again.
+        qlk::os::LogSwallowed("history list not read again after the switch", e);
+        MemTableEh3->Close();
+        ADOQuery2->Close();
+    }
+    return true;
+}
+
 void TForm1::N32Click(TObject*) {
     TADOQuery* archived = CurrentArchivedRow(*MemTableEh3, *ADOQuery2);
-    if (!archived || !odedit()) return;
+    if (!archived || !odedit() || HistoryReadAgainIfStale()) return;
     if (Application->MessageBox("确实要删除订单吗？", "提示信息", MB_YESNO) != IDYES) return;
     try {
         qlk::orders::OrderDeletion deletion;
@@ -39,7 +53,7 @@ void TForm1::N32Click(TObject*) {
         else  // every line of a merged or multi-line order goes with it
             deletion.orders.push_back(archived->FieldByName("tid")->Value());
         qlk::orders::StoreOf(RunSession()).DeleteArchived(deletion);
-        ReloadHistory(*ADOQuery2, *MemTableEh3);
+        ReloadHistory(*ADOQuery2, *MemTableEh3, HistoryHeld);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("archived order not deleted", e);
         ShowMessage("订单未能删除，" + qlk::core::InOwnWords(e));
@@ -48,7 +62,7 @@ void TForm1::N32Click(TObject*) {
 
 void TForm1::N33Click(TObject*) {
     TADOQuery* archived = CurrentArchivedRow(*MemTableEh3, *ADOQuery2);
-    if (!archived || !odedit()) return;
+    if (!archived || !odedit() || HistoryReadAgainIfStale()) return;
     const std::string tid = archived->FieldByName("tid")->AsString();
     try {
         // Only an order the working store no longer holds is taken back.

@@ -275,6 +275,7 @@ void TForm1::SpeedButton31Click(TObject*) {
     ADOQuery2->Close();
     ADOQuery2->SetSQL(statement);
     HistoryCloseAfterRead = false;
+    HistoryHeld.Read();
     try {
         ADOQuery2->Open();
         MemTableEh3->Open();
@@ -313,6 +314,7 @@ void TForm1::ComboBox19Change(TObject* sender) { ComboBox5Change(sender); }
 void TForm1::DBGridEh3CellClick(TColumnEh* column) {
     TMemTableEh& rows = *MemTableEh3;
     if (!rows.Active() || rows.IsEmpty() || !column || column->Index() != kTickColumn) return;
+    if (HistoryReadAgainIfStale()) return;
     TADOQuery& archived = *ADOQuery2;
     // The row is found by its id: the buffer's row number is a place in its own view.
     if (!archived.Active() || !archived.Locate("id", rows.FieldByName("id")->Value())) return;

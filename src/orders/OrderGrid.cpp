@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTableView>
 
+#include "core/Failures.h"
 #include "core/Unit1.h"
 #include "orders/domain/OrderTable.h"
 #include "orders/Thumbnails.h"
@@ -55,7 +56,13 @@ void TForm1::DBGridEh1CellClick(TColumnEh* column) {
     if (!rows.Active() || rows.IsEmpty()) return;
     const int gid = GidOfCurrentRow(rows);
     if (IsTickColumn(column) && gid < 2) {
-        qlk::orders::PostOrderEdit(RunSession(), {{"gid", 1 - gid}});
+        // A merge may have made the row a line since the list was read: the file's mark decides.
+        try {
+            qlk::orders::TickShownOrder(RunSession(), gid == 0);
+        } catch (const std::exception& e) {
+            qlk::os::LogSwallowed("order list tick", e);
+            ShowMessage("勾选未能保存，" + qlk::core::InOwnWords(e));
+        }
         return;
     }
     if (rows.RecNo() == LastClickedRow) return;

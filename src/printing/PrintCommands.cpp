@@ -239,6 +239,9 @@ void TForm1::SpeedButton5Click(TObject*) {
         N11Click(nullptr);
         return;
     }
+    // The list's ids name other orders once the data was switched under it: nothing is printed
+    // from them.
+    if (qlk::core::RefusedOnSwitchedData()) return;
     ArchivePending = 1;
     SetPrinterA();
     // A preview from the template window shows the template chosen there.

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "core/Unit1.h"
+#include "platform/data/KnownData.h"
 #include "platform/os/Files.h"
 #include "platform/os/Log.h"
 #include "platform/os/System.h"
@@ -92,7 +93,16 @@ void TForm5::TakeProgressNotice(const std::string& reply) {
     }
     Exchange.PrintAcknowledged = 1;
     TADOQuery& order = *Form1->ADOQuery1;
-    qlk::printing::MarkWaybillPrinted(order, *Form1->ADOConnection2, Form1->ServerNow());
+    try {
+        qlk::printing::MarkWaybillPrinted(order, *Form1->ADOConnection2, Form1->ServerNow());
+    } catch (const EDataSwitched& e) {
+        // Another program's restore switched the data: the run stops and its window closes, so
+        // the program takes the new data and says so at once.
+        qlk::os::LogSwallowed("component print: the mark of the printed order", e);
+        BitBtn2->SetCaption("确定");
+        Close();
+        return;
+    }
     if ((PrintLinkMode == 1 || PrintLinkMode == 2) && Form1->ProviderMode == 4 &&
         qlk::waybill::HoldsParcels(order.FieldByName("快递单号")->AsString()) && Form28->ComboBox1->Text() == "全部") {
         for (const std::string& parcel : qlk::printing::FurtherParcelCommands(

@@ -2,6 +2,7 @@
 // orders, and for one order the contents check, the request, sending it and writing the reply.
 #include <exception>
 
+#include "core/OrderJobs.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
 #include "core/domain/Refund.h"
@@ -248,6 +249,9 @@ void TForm12::SpeedButton5Click(TObject*) {
             return;
         }
     }
+    // The list's ids name other orders once the data was switched under it: no number is asked for
+    // them.
+    if (mode == 0 && qlk::core::RefusedOnSwitchedData()) return;
     const int ticked = mode == 0 ? TickedOrderCount(session) : 1;
     if (ticked == 1 && mode == 0) ShowMessage("单个订单不必勾选！");
     if (ticked >= 2) {

@@ -8,11 +8,13 @@
 
 #include "OrderRows.h"
 #include "contents/Unit7.h"
+#include "core/OrderJobs.h"
 #include "core/Unit1.h"
 #include "core/Unit16.h"
 #include "platform/text/Gbk.h"
 #include "platform/web/WebBrowser.h"
 #include "support/EventLoop.h"
+#include "support/RestoredData.h"
 #include "support/StartedProgram.h"
 
 namespace {
@@ -178,6 +180,24 @@ TEST_F(ReachableCouriers, AFailedRequestSaysSoAndListsNothing) {
     Form7->SpeedButton18->Click();
     EXPECT_EQ(program_.Dialogs().MessageTexts(), (Texts{"请检查网络是否已连接？"}));
     EXPECT_EQ(Memos(), (Texts{"", ""}));
+}
+
+// Another program's restore brings back D1 as a backup held it, and the run takes that data: the
+// flag and memo the window shows were read before, and its save writes none of them.
+TEST_F(DetailWindow, AnOrderShownBeforeAnotherProgramsRestoreIsNotSavedOverTheRestoredOne) {
+    program_.Start();
+    TForm7& w = *Form7;
+    Show("D1");
+    w.ComboBox1->SetText("新");
+    qlktest::RestoreUnder(folder_.OrderDb(), "update shou set 卖家备注='恢复', 旗帜=2");
+    program_.Dialogs().AnswerMessage().AnswerMessage();
+    qlk::core::TakeSwitchedData();
+    w.SpeedButton2->Click();
+    EXPECT_EQ(Stored(folder_.OrderDb(), "D1"), (Rows{{"D1", "2", "恢复"}}));
+    EXPECT_FALSE(w.Visible());
+    EXPECT_EQ(
+        program_.Dialogs().MessageTexts().back(),
+        "订单数据已被另一个程序恢复为备份中的数据，这个窗口中的订单是恢复前读取的，没有写入任何订单，请核对后重试！");
 }
 
 TEST_F(DetailWindow, TheShopDecidesWhichButtonsShow) {

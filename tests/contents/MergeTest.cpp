@@ -10,6 +10,8 @@
 #include "contents/MergeThread.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
+#include "support/EventLoop.h"
+#include "support/RestoredData.h"
 #include "support/SqliteProbe.h"
 #include "support/StartedProgram.h"
 
@@ -240,6 +242,25 @@ TEST_F(Merge, AGroupThatFailsStaysUnmergedAndTheUserIsTold) {
     EXPECT_NE(Form14->Label1->Caption().find("订单合并未能全部完成"), std::string::npos);
     EXPECT_EQ(Form1->OrdersChanged, 1) << "the next run takes the request up again";
     Form14->Button1->Click();
+}
+
+// Another program's restore switched the data before the run's writes: none is committed, and the
+// run leaves no failure of its own beside what the program says of the switch.
+TEST_F(Merge, ARunOnSwitchedDataLeavesOnlyTheSwitchToldOnce) {
+    Insert("A", ToZhang("buyer1", {{"品名", "T恤"}}));
+    Insert("B", ToZhang("buyer1", {{"品名", "裤子"}}));
+    Start();
+    qlktest::RestoreUnder(folder_.OrderDb(), "update shou set 卖家备注='恢复'");
+    program_.Dialogs().AnswerMessage();
+    MergeCommand();
+    EXPECT_TRUE(qlktest::RunEventsUntil([&] { return !program_.Dialogs().Messages().empty(); }));
+    qlktest::RunEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(
+        program_.Dialogs().MessageTexts(),
+        std::vector<std::string>{"订单数据已被另一个程序恢复为备份中的数据，正在进行的工作已停止，没有写入任何订单。"
+                                 "订单列表已重新读取，请核对后重试！"});
+    EXPECT_FALSE(Form14->Visible()) << Form14->Label1->Caption();
+    EXPECT_EQ(Lines("订单号, tid, ordercount, 卖家备注"), (Rows{{"A", "A", "1", "恢复"}, {"B", "B", "1", "恢复"}}));
 }
 
 TEST_F(Merge, NothingChangedStillRefreshesTheList) {

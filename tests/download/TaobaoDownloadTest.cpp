@@ -5,6 +5,7 @@
 #include "DownloadFixture.h"
 #include "shops/Unit31.h"
 #include "support/EventLoop.h"
+#include "support/RestoredData.h"
 
 namespace {
 
@@ -274,6 +275,28 @@ TEST_F(TaobaoDownload, OrderFileFailureEndsTheRunInTheProgramsWords) {
     Download();
     EXPECT_EQ(ProgressLine(), "订单下载出错，已停止！");
     EXPECT_TRUE(Form14->Button1->Visible());
+}
+
+// Another program's restore switches the data while a page is on its way: the run writes none of
+// it and leaves no failure of its own beside what the program says of the switch.
+TEST_F(TaobaoDownload, ARunSwitchedUnderItLeavesOnlyTheSwitchToldOnce) {
+    Server().Script("/qlkdata/qk/orderth.jsp",
+                    qlktest::FakeReply{.body = qlk::gbk::FromUtf8(Page({Trade("X1")})), .held = true});
+    Start();
+    Form1->SpeedButton10->Click();
+    ASSERT_TRUE(qlktest::RunEventsUntil([this] { return Server().Held() > 0; })) << "the run's request is out";
+    qlktest::RestoreUnder(folder_.OrderDb(), "select 1");
+    program_.Dialogs().AnswerMessage();
+    Server().Release();
+    WaitForRun();
+    EXPECT_TRUE(qlktest::RunEventsUntil([this] { return !program_.Dialogs().Messages().empty(); }));
+    qlktest::RunEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(
+        program_.Dialogs().MessageTexts(),
+        std::vector<std::string>{"订单数据已被另一个程序恢复为备份中的数据，正在进行的工作已停止，没有写入任何订单。"
+                                 "订单列表已重新读取，请核对后重试！"});
+    EXPECT_FALSE(Form14->Visible()) << ProgressLine();
+    EXPECT_TRUE(Orders("订单号").empty());
 }
 
 TEST_F(TaobaoDownload, SecondDownloadDuringARunIsRefused) {

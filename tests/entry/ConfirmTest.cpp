@@ -6,10 +6,12 @@
 
 #include "EntryFixture.h"
 #include "contents/OrderRows.h"
+#include "core/OrderJobs.h"
 #include "orders/domain/OrderTable.h"
 #include "platform/text/Gbk.h"
 #include "shops/Unit2.h"
 #include "support/FileFaults.h"
+#include "support/RestoredData.h"
 
 namespace {
 
@@ -312,6 +314,67 @@ TEST_F(Confirming, AStoppedSaveOrAnUnreachableArchiveKeepsTheFormOpen) {
     EXPECT_EQ(Query(folder_.OrderDb(), "select 卖家备注, outb from shou where tid='W1'"), (Rows{{"改过", "2"}}));
     EXPECT_EQ(Query(folder_.File("away.dba"), "select count(*) from shou where tid='W1'"), (Rows{{"1"}}));
     EXPECT_EQ(Form1->ArchivePending, 0);
+}
+
+const std::string kDataSwitched =
+    "订单数据已被另一个程序恢复为备份中的数据，正在进行的工作已停止，没有写入任何订单。订单列表已重新读取，请核对后重试！";
+const std::string kFormReadBefore =
+    "订单数据已被另一个程序恢复为备份中的数据，这个窗口中的订单是恢复前读取的，没有写入任何订单，请核对后重试！";
+
+// Another program's restore switches the data while W1 is open in the form: the restored order of
+// W1's id is another order. Whether or not the run took the switched data before the press, the
+// form closes at its first press and nothing of it reaches the restored orders, however often the
+// seller presses.
+struct AcrossARestoreCase {
+    const char* name;
+    bool takenBeforeThePress;
+    TSpeedButton* TForm10::*button;
+    std::vector<std::string> told;
+};
+
+class FormAcrossARestore : public Confirming, public ::testing::WithParamInterface<AcrossARestoreCase> {};
+
+TEST_P(FormAcrossARestore, WritesNothingIntoTheRestoredOrders) {
+    const AcrossARestoreCase& c = GetParam();
+    Start();
+    TForm10& form = OpenW1();
+    qlktest::Type(form.Edit19, "改过");
+    qlktest::RestoreUnder(folder_.OrderDb(), qlktest::kRestoredOrders);
+    const Rows restored = Query(folder_.OrderDb(), "select * from shou");
+    if (c.takenBeforeThePress) {
+        program_.Dialogs().AnswerMessage();
+        qlk::core::TakeSwitchedData();
+    }
+    program_.Dialogs().AnswerMessage();
+    (form.*c.button)->Click();
+    if (form.Visible()) (form.*c.button)->Click();
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+
+    EXPECT_FALSE(form.Visible());
+    EXPECT_EQ(Query(folder_.OrderDb(), "select * from shou"), restored);
+    EXPECT_EQ(program_.Dialogs().MessageTexts(), c.told);
+    EXPECT_EQ(Form1->EditOrderId, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , FormAcrossARestore,
+    ::testing::Values(
+        AcrossARestoreCase{"Confirmed", false, &TForm10::SpeedButton8, {kDataSwitched}},
+        AcrossARestoreCase{
+            "ConfirmedOnceTheDataWasTaken", true, &TForm10::SpeedButton8, {kDataSwitched, kFormReadBefore}},
+        AcrossARestoreCase{"SavedOnceTheDataWasTaken", true, &TForm10::SpeedButton6, {kDataSwitched, kFormReadBefore}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The list read before the switch opens no order in the form: its id names another order.
+TEST_F(Confirming, AListReadBeforeAnotherProgramsRestoreOpensNoOrder) {
+    Start();
+    qlktest::RestoreUnder(folder_.OrderDb(), qlktest::kRestoredOrders);
+    ASSERT_TRUE(Form1->MemTableEh1->Locate("tid", Variant("W1")));
+    program_.Dialogs().AnswerMessage();
+    Form1->MenuItem3->Click();
+    EXPECT_FALSE(Form10->Visible());
+    EXPECT_EQ(program_.Dialogs().MessageTexts(), Texts{kDataSwitched});
+    EXPECT_EQ(Form1->MemTableEh1->FieldByName("tid")->AsString().substr(0, 1), "R") << "the list was read again";
 }
 
 // Orders as the shops deliver them: a manual one, a Pinduoduo one (国家 中国, a town the detailed

@@ -8,9 +8,13 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 #include "HistoryFixture.h"
+#include "core/OrderJobs.h"
 #include "core/Unit16.h"
 #include "core/Unit3.h"
+#include "support/RestoredData.h"
 
 namespace {
 
@@ -339,6 +343,40 @@ TEST_F(HistoryMenu, TakeBackCopiesTheOrderIntoTheWorkingStoreOnce) {
     EXPECT_EQ(qlktest::Query(folder_.OrderDb(), "select 订单号, outb, gid, 快单打印 from shou order by 订单号"),
               (Rows{{"H3a", "2", "0", "1"}, {"H3b", "2", "3", "1"}}));
     EXPECT_EQ(qlktest::Query(folder_.BackupDb(), "select outb from shou where tid='M3'"), (Rows{{"2"}, {"2"}}));
+}
+
+// Another program's restore switches the data under the history list, and the run takes it: the
+// list's ids name other archived orders now. A tick, 删除订单 or 撤回至订单处理 pressed then writes
+// nothing, and the list is read again.
+TEST_F(HistoryMenu, AListReadBeforeAnotherProgramsRestoreWritesNothingAndIsReadAgain) {
+    const struct {
+        const char* name;
+        std::function<void()> press;
+    } presses[] = {
+        {"tick", [] { Form1->DBGridEh3CellClick(Form1->DBGridEh3->Columns()->Items(0)); }},
+        {"删除订单", [] { Form1->N32->Click(); }},
+        {"撤回至订单处理", [] { Form1->N33->Click(); }},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.name);
+        Query("买家ID", "全部");
+        Form1->MemTableEh3->First();
+        qlktest::RestoreUnder(folder_.OrderDb(), "select 1");
+        qlktest::Execute(folder_.BackupDb(), "update shou set 订单号='R'||订单号");
+        const Rows archived = qlktest::Query(folder_.BackupDb(), "select * from shou order by id");
+        program_.Dialogs().AnswerMessage().AnswerMessage(IDYES);
+        qlk::core::TakeSwitchedData();
+        p.press();
+        EXPECT_EQ(qlktest::Query(folder_.BackupDb(), "select * from shou order by id"), archived);
+        EXPECT_TRUE(qlktest::Query(folder_.OrderDb(), "select 1 from shou").empty());
+        EXPECT_EQ(
+            program_.Dialogs().MessageTexts().back(),
+            "订单数据已被另一个程序恢复为备份中的数据，这个窗口中的订单是恢复前读取的，没有写入任何订单，请核对后重试！");
+        const Names listed = Listed();
+        EXPECT_EQ(listed.size(), 4u);
+        EXPECT_TRUE(std::all_of(listed.begin(), listed.end(), [](const std::string& n) { return n[0] == 'R'; }))
+            << testing::PrintToString(listed);
+    }
 }
 
 TEST_F(HistoryMenu, DeleteAndTakeBackNeedTheOrderRight) {

@@ -90,6 +90,40 @@ TEST_F(OrderGrid, TheTimeTheWaybillNumberAndTheBuyerShowWhole) {
     EXPECT_TRUE(Cell(Form1->MemTableEh1->RecNo() - 1, 8, Qt::ToolTipRole).isValid());
 }
 
+// The file's row changed after the list read it: a merge joined it to A1 as a line, another
+// station ticked it, or it is gone. A tick writes only over the mark the grid shows; otherwise the
+// row keeps what the file holds, and the grid shows that.
+TEST_F(OrderGrid, ATickWritesOnlyOverTheMarkTheGridShows) {
+    const struct {
+        const char* name;
+        const char* meanwhile;
+        qlktest::Rows stored;
+    } cases[] = {
+        {"a merge made it a line",
+         "update shou set gid=3, tid=(select tid from shou where 订单号='A1') "
+         "where 订单号='A2'",
+         {{"3"}}},
+        {"ticked by another station", "update shou set gid=1 where 订单号='A2'", {{"1"}}},
+        {"deleted", "delete from shou where 订单号='A2'", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qlktest::Execute(folder_.OrderDb(), "update shou set gid=0, tid='A2' where 订单号='A2'");
+        ChooseTab(0);
+        ASSERT_EQ(BufferGid("A2"), 0);
+        qlktest::Execute(folder_.OrderDb(), c.meanwhile);
+        ClickTick("A2");
+        const qlktest::Rows stored = qlktest::Query(folder_.OrderDb(), "select gid from shou where 订单号='A2'");
+        EXPECT_EQ(stored, c.stored);
+        if (!stored.empty()) {
+            EXPECT_EQ(BufferGid("A2"), std::stoi(stored[0][0])) << "the grid shows the file's mark";
+        } else {
+            EXPECT_FALSE(Form1->MemTableEh1->Locate("订单号", "A2"));
+        }
+        EXPECT_TRUE(program_.Dialogs().Messages().empty());
+    }
+}
+
 TEST_F(OrderGrid, AMergedLineCannotBeTickedAndADoubleClickOnlyOpensItInTheGrid) {
     ChooseTab(0);
     ClickTick("A3b");

@@ -8,6 +8,7 @@
 #include "printing/domain/PrintComponents.h"
 #include "download/Unit29.h"
 #include "shops/Unit9.h"
+#include "support/RestoredData.h"
 #include "waybill/Unit12.h"
 #include "printing/Unit28.h"
 
@@ -189,6 +190,51 @@ TEST_F(PrintRun, ARunPrintsTheTickedOrdersAndPausesAndContinues) {
     for (const char* order : {"A", "C", "D"}) EXPECT_EQ(Stored(order, "快单打印"), "1") << order;
     EXPECT_NE(Stored("B", "快单打印"), "1");
     EXPECT_EQ(TIniFile(qlk::core::SettingsFile(Form1->AppDir)).ReadInteger("secna", "pnumb", -1), Form1->PrintSerial);
+}
+
+// Another program's restore switches the data during a run: the mark of the order printed then is
+// refused. The run stops there and its dialog closes, so the program takes the new data and says
+// so at once, and once.
+TEST_F(PrintRun, ARunWhoseMarkIsRefusedOnSwitchedDataStopsAndTheSwitchIsToldAtOnce) {
+    ComponentTemplate();
+    for (const char* order : {"A", "B", "C"}) NumberedOrder(order, "1");
+    ShowOrders();
+    cainiao_.SetBehaviour({false, printstub::NoticeMode::Drop});
+    Dialogs().AnswerMessage();
+    PrintCommandShowing([this] {
+        Form5->BitBtn2->Click();
+        ASSERT_TRUE(PrintsReach(1));
+        qlktest::RestoreUnder(Program().Folder().OrderDb(), qlktest::kRestoredOrders);
+        NoticeOfTaskOut();
+        EXPECT_TRUE(qlktest::RunEventsUntil([] { return Form5->ModalResult() != mrNone; })) << "the dialog closes";
+        EXPECT_NE(Form5->BitBtn2->Caption(), "暂停");
+    });
+    EXPECT_TRUE(qlktest::RunEventsUntil([this] { return !Dialogs().Messages().empty(); }));
+    qlktest::RunEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(
+        Dialogs().MessageTexts(),
+        std::vector<std::string>{"订单数据已被另一个程序恢复为备份中的数据，正在进行的工作已停止，没有写入任何订单。"
+                                 "订单列表已重新读取，请核对后重试！"});
+    EXPECT_EQ(Prints().size(), 1u);
+    EXPECT_EQ(qlktest::Query(Program().Folder().OrderDb(), "select count(*) from shou where 快单打印=1"),
+              (qlktest::Rows{{"0"}}));
+}
+
+// A print pressed on a list read before another program's restore prints nothing: the list is
+// read again and the seller told.
+TEST_F(PrintRun, APrintPressedOnAListReadBeforeAnotherProgramsRestorePrintsNothing) {
+    ComponentTemplate();
+    NumberedOrder("A");
+    ShowOrders();
+    qlktest::RestoreUnder(Program().Folder().OrderDb(), qlktest::kRestoredOrders);
+    Dialogs().AnswerMessage();
+    Form1->SpeedButton5->Click();
+    EXPECT_FALSE(Form5->Visible());
+    EXPECT_TRUE(Prints().empty());
+    EXPECT_EQ(
+        Dialogs().MessageTexts(),
+        std::vector<std::string>{"订单数据已被另一个程序恢复为备份中的数据，正在进行的工作已停止，没有写入任何订单。"
+                                 "订单列表已重新读取，请核对后重试！"});
 }
 
 // An ended print lists the tab's orders anew, whether 完成 closes the dialog or the ship prompt's

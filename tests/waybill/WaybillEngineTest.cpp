@@ -151,6 +151,24 @@ TEST_F(WaybillEngine, APinduoduoShopAsksNoNumberForAPlatformRecipientItDoesNotHa
     }
 }
 
+// Another program's restore switches the data under the list: the order the list stands on is
+// another under the same id. 确定 asks no number for it; the list is read again.
+TEST_F(WaybillEngine, AListReadBeforeAnotherProgramsRestoreAsksNoNumber) {
+    UseProvider(1);
+    AddOrder("N1", {{"内件信息", "毛巾+1"}});
+    Reload();
+    Select("N1");
+    qlktest::RestoreUnder(Program().Folder().OrderDb(), qlktest::kRestoredOrders);
+    Server().Rescript(NumberPath(1), NumberReply(1, "YT1"));
+    Program().Dialogs().AnswerMessage();
+    Form12->Show();
+    Press();
+    EXPECT_EQ(Sent(1), 0u);
+    EXPECT_EQ(qlktest::Query(Program().Folder().OrderDb(), "select count(*) from shou where 快递单号<>''")[0][0], "0");
+    EXPECT_EQ(Messages(), std::vector<std::string>{"订单数据已被另一个程序恢复为备份中的数据，正在进行的工作已停止，"
+                                                   "没有写入任何订单。订单列表已重新读取，请核对后重试！"});
+}
+
 // An order whose recipient the platform does not give but which holds its own whole, as an
 // imported order does, takes its number with its own texts.
 TEST_F(WaybillEngine, APinduoduoShopsOrderWithAWholeRecipientOfItsOwnTakesItsNumberWithIt) {

@@ -75,6 +75,11 @@ bool OrderStore::Write(const Variant& id, const FieldValues& values) { return Wr
 
 bool OrderStore::WriteArchived(const Variant& id, const FieldValues& values) { return WriteRow(archive_, id, values); }
 
+bool OrderStore::TickAsShown(const Variant& id, int shown, bool ticked) {
+    return orders_.Execute("update shou set gid=? where id=? and gid=? and gid<2",
+                           {Variant(ticked ? 1 : 0), id, Variant(shown)}) > 0;
+}
+
 void OrderStore::WriteMarks(const Variant& id, const OrderMarks& marks) {
     WorkingFileAttachment attached(archive_, orders_);
     const std::string working = WorkingFileAttachment::Orders();

@@ -53,6 +53,10 @@ public:
     bool Write(const Variant& id, const FieldValues& values);
     // The same for the archive's row `id`.
     bool WriteArchived(const Variant& id, const FieldValues& values);
+    // Ticks or unticks the row `id` while it holds the tick mark `shown` (a head or single row as a
+    // list read it); false, writing nothing, when it holds another mark now (a merge made it a line)
+    // or is gone.
+    bool TickAsShown(const Variant& id, int shown, bool ticked);
 
     // Flag and memo into the row `id`; an archived order's archived rows are then replaced by the
     // working ones.

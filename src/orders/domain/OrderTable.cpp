@@ -41,6 +41,22 @@ void PostOrderEdit(qlk::core::Session& session, const FieldValues& values) {
     orders.TakeStoredValues(edit.fields);
 }
 
+bool TickShownOrder(qlk::core::Session& session, bool ticked) {
+    TMemTableEh& buffer = session.ListBuffer();
+    TADOQuery& orders = session.ListQuery();
+    if (!buffer.Active() || buffer.IsEmpty()) return false;
+    const Variant id = buffer.FieldByName("id")->Value();
+    const int shown = buffer.FieldByName("gid")->AsInteger();
+    if (shown < 2 && StoreOf(session).TickAsShown(id, shown, ticked) && orders.Active() && orders.Locate("id", id)) {
+        const FieldValues tick = {{"gid", Variant(ticked ? 1 : 0)}};
+        buffer.TakeStoredValues(tick);
+        orders.TakeStoredValues(tick);
+        return true;
+    }
+    ReloadOrderList(session);
+    return false;
+}
+
 void ShowInGridOnly(qlk::core::Session& session, const FieldValues& values) {
     TMemTableEh& buffer = session.ListBuffer();
     if (!buffer.Active() || buffer.IsEmpty()) return;

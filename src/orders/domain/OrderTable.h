@@ -34,6 +34,10 @@ StoredEdit AsStoredBy(const TDataSet& query, const FieldValues& values);
 // nothing, when the query or the file no longer holds that order.
 void PostOrderEdit(qlk::core::Session& session, const FieldValues& values);
 
+// Ticks or unticks the buffer's current order, written only while the file's row holds the mark
+// the grid shows; otherwise the list is read again and shows what the file holds. True when written.
+bool TickShownOrder(qlk::core::Session& session, bool ticked);
+
 // Posts the values in the buffer's current row only: the grid shows them until the list is read
 // again, and the order file never holds them.
 void ShowInGridOnly(qlk::core::Session& session, const FieldValues& values);
