@@ -183,7 +183,7 @@ std::optional<TextEncoding> MarkedWide(std::string_view head) {
 // The encoding of a text that is no UTF-8: the double-byte one it reads likeliest in.
 TextEncoding DoubleByteEncoding(const Utf8Evidence& evidence, std::size_t markBytes) {
     const char* label = nullptr;
-    switch (evidence.Readings().Likeliest()) {
+    switch (evidence.Readings().Judge().read) {
     case DoubleByteReadings::Encoding::Gbk: return {Form::Gbk, "", markBytes};
     case DoubleByteReadings::Encoding::Big5: label = "big5"; break;
     case DoubleByteReadings::Encoding::ShiftJis: label = "shift_jis"; break;
