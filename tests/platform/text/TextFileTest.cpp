@@ -37,6 +37,13 @@ std::string Decoded(std::string_view bytes, std::string_view declared = {}) {
     return out;
 }
 
+// GBK as its text shows it.
+text::TextEncoding GbkShown() {
+    text::TextEncoding gbk;
+    gbk.shown = text::DoubleByteReadings::Encoding::Gbk;
+    return gbk;
+}
+
 // GBK as a text file is read: a bad byte is U+FFFD (`gbk` holds no "?" of its own).
 std::string GbkRead(std::string_view gbk) { return StringReplace(gbk::ToUtf8(gbk), "?", "\uFFFD"); }
 
@@ -302,6 +309,11 @@ TEST(TextFile, LinesPastedInTheOtherEncodingLeaveTheFileInItsOwn) {
             std::string utf8 = writer.Header(), gbk = gbk::FromUtf8(writer.Header());
             std::string gbkRead = gbk::ToUtf8(gbk), utf8Read = utf8;
             std::size_t pasted = 0, firstPasted = 0, pastedUtf8 = 0, firstPastedUtf8 = 0;
+            // The lines named, the first ten of them.
+            std::vector<std::size_t> named, namedUtf8;
+            auto name = [](std::vector<std::size_t>& lines, std::size_t line) {
+                if (lines.size() < text::TextDecoder::kNamedBadLines) lines.push_back(line);
+            };
             const int rows = 20 + static_cast<int>(random() % 300);
             for (int row = 0; row < rows; ++row) {
                 const std::string line = writer.Row();
@@ -309,10 +321,12 @@ TEST(TextFile, LinesPastedInTheOtherEncodingLeaveTheFileInItsOwn) {
                 // A GBK line all of whose bytes are also UTF-8 (a name such as 谢) cannot show.
                 const bool shows = other && !gbk::IsValidUtf8(gbk::FromUtf8(line));
                 if (shows && firstPasted == 0) firstPasted = static_cast<std::size_t>(row) + 2;
+                if (shows) name(named, static_cast<std::size_t>(row) + 2);
                 pasted += shows;
                 utf8Read += other && !shows ? gbk::FromUtf8(line) : line;
                 const bool told = other && ChineseCharacters(line) >= 3;
                 if (told && firstPastedUtf8 == 0) firstPastedUtf8 = static_cast<std::size_t>(row) + 2;
+                if (told) name(namedUtf8, static_cast<std::size_t>(row) + 2);
                 pastedUtf8 += told;
                 gbkRead += other && !told ? GbkRead(line) : line;
                 utf8 += other ? gbk::FromUtf8(line) : line;
@@ -323,10 +337,12 @@ TEST(TextFile, LinesPastedInTheOtherEncodingLeaveTheFileInItsOwn) {
                 gbkMisses += ReadAsUtf8(mark + gbk);
                 const DecodedText read = DecodedWithFindings(mark + utf8);
                 countMisses += read.text != utf8Read || read.found.gbkLine != firstPasted ||
-                               read.found.gbkLines != pasted || read.found.badByteLines != 0 || !read.piecesAgree;
+                               read.found.gbkLines != pasted || read.found.namedGbkLines != named ||
+                               read.found.badByteLines != 0 || !read.piecesAgree;
                 const DecodedText words = DecodedWithFindings(mark + gbk);
                 utf8CountMisses += words.text != gbkRead || words.found.utf8Line != firstPastedUtf8 ||
-                                   words.found.utf8Lines != pastedUtf8 || !words.piecesAgree;
+                                   words.found.utf8Lines != pastedUtf8 || words.found.namedUtf8Lines != namedUtf8 ||
+                                   !words.piecesAgree;
                 files += 2;
             }
         }
@@ -399,6 +415,12 @@ TEST(TextFile, GbkRunsInUtf8LinesAreReadAsGbkAndTheRestNamed) {
         // 路 is C2 B7 in GBK, "·" in UTF-8; alone between digits it follows its line.
         {"a lone 路 on a line of GBK", orders + gbkOf("中山5路12号\r\n"), orders + "中山5路12号\r\n", 1, {}},
         {"a UTF-8 middle dot on a line of UTF-8", orders + "A·B\r\n", orders + "A·B\r\n", 0, {}},
+        // Beside GBK pasted into the line, a middle dot and a letter inside Latin words stay UTF-8.
+        {"Ali·Khan and Müller on a line with GBK",
+         orders + "Ali·Khan,Müller," + gbkOf("北京市朝阳区") + "\r\n",
+         orders + "Ali·Khan,Müller,北京市朝阳区\r\n",
+         1,
+         {}},
         {"GBK whose last character has an ASCII trail byte",
          orders + gbkOf("王昇,1\r\n"),
          orders + "王昇,1\r\n",
@@ -578,8 +600,8 @@ TEST(TextFile, Big5AndShiftJisAreReadWhereTheirTextIsLikelierThanGbks) {
             const bool marked = std::string_view(kind.what).ends_with("mark");
             const std::string bytes = (marked ? "\xEF\xBB\xBF" : "") + Encoded(utf8, kind.charset);
             const text::TextEncoding encoding = EncodingOf(bytes);
-            const bool miss = encoding.form != expected.form || encoding.name != expected.name ||
-                              (expected.form == text::TextEncoding::Form::Gbk && Decoded(bytes) != utf8);
+            const bool miss =
+                encoding.form != expected.form || encoding.name != expected.name || Decoded(bytes) != utf8;
             EXPECT_FALSE(miss) << kind.what << ": " << encoding.name << "\n" << utf8;
             misses += miss;
         }
@@ -613,6 +635,41 @@ TEST(TextFile, Big5AndShiftJisAreReadWhereTheirTextIsLikelierThanGbks) {
     for (const auto& c : cases) EXPECT_EQ(Decoded(c.bytes), c.text) << c.what;
 }
 
+// A line pasted in UTF-8 into a Big5 or Shift-JIS file, whose bytes those encodings read too, is
+// read as UTF-8 and named, as in a GBK file.
+TEST(TextFile, Big5AndShiftJisFilesReadTheirPastedUtf8LinesAsUtf8) {
+    using Region = RegionalOrders::Region;
+    const struct {
+        Region region;
+        const char* charset;
+        std::string pasted;
+    } kinds[] = {
+        {Region::Taiwan, "BIG5", "999001,陳志明,0912345678,台北市信義區信義路五段7號,保溫杯\r\n"},
+        {Region::Japan, "CP932", "999001,山田太郎,09012345678,東京都港区六本木1丁目,イヤホン\r\n"},
+    };
+    std::mt19937 random(1173);
+    for (const auto& kind : kinds) {
+        int misses = 0, files = 0;
+        for (int i = 0; i < 40; ++i, ++files) {
+            RegionalOrders orders(random, kind.region);
+            std::string utf8 = orders.Header(), bytes = Encoded(utf8, kind.charset);
+            const int rows = 20 + static_cast<int>(random() % 40), at = static_cast<int>(random() % rows);
+            for (int row = 0; row < rows; ++row) {
+                const std::string line = row == at ? kind.pasted : orders.Line();
+                utf8 += line;
+                bytes += row == at ? line : Encoded(line, kind.charset);
+            }
+            const DecodedText read = DecodedWithFindings(bytes);
+            const std::vector<std::size_t> named{static_cast<std::size_t>(at) + 2};
+            const bool miss = read.text != utf8 || read.found.utf8Lines != 1 || read.found.namedUtf8Lines != named ||
+                              read.found.badByteLines != 0 || !read.piecesAgree;
+            EXPECT_FALSE(miss) << kind.charset << ": line " << at + 2 << "\n" << read.text;
+            misses += miss;
+        }
+        EXPECT_EQ(misses, 0) << kind.charset << " files whose pasted UTF-8 line was misread, of " << files;
+    }
+}
+
 // GBK files LibreOffice exports (fixtures/make_encoded_exports.py): a shop of Japanese goods and
 // orders written in Russian are read as GBK, whole.
 TEST(TextFile, LibreOfficeGbkExportsOfKanaAndCyrillicStayGbk) {
@@ -621,7 +678,7 @@ TEST(TextFile, LibreOfficeGbkExportsOfKanaAndCyrillicStayGbk) {
         std::ifstream in(fixtures / name, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(bytes.empty()) << name;
-        EXPECT_EQ(EncodingOf(bytes), text::TextEncoding{}) << name;
+        EXPECT_EQ(EncodingOf(bytes), GbkShown()) << name;
         const DecodedText read = DecodedWithFindings(bytes);
         EXPECT_EQ(read.text, gbk::ToUtf8(bytes)) << name;
         EXPECT_EQ(read.found.badByteLines, 0u) << name;
@@ -652,7 +709,7 @@ TEST(TextFile, GbkTextOfManyShapesHoldsNoUtf8Words) {
         drawn += "\r\n";
     }
     // Nor is it taken for Big5 or Shift-JIS.
-    EXPECT_EQ(EncodingOf(drawn), text::TextEncoding{}) << "GB2312 characters drawn at random";
+    EXPECT_EQ(EncodingOf(drawn), GbkShown()) << "GB2312 characters drawn at random";
     text::TextDecoder decoder(text::TextEncoding{});
     std::string out;
     decoder.Decode(drawn, true, out);
