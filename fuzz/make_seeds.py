@@ -34,7 +34,7 @@ REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 
 
 def xlsx(sheet_rows, shared=(), cell_formats='<xf numFmtId="0"/>', number_formats="", relationships=False,
-         workbook_extensions=""):
+         workbook_extensions="", merges=()):
     parts = {
         "[Content_Types].xml": '<?xml version="1.0" encoding="UTF-8"?><Types '
         'xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>',
@@ -45,7 +45,9 @@ def xlsx(sheet_rows, shared=(), cell_formats='<xf numFmtId="0"/>', number_format
         'xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" '
         f'Type="{REL}/worksheet" Target="worksheets/sheet1.xml"/></Relationships>',
         "xl/worksheets/sheet1.xml": f'<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="{MAIN}">'
-        f"<sheetData>{sheet_rows}</sheetData></worksheet>",
+        f"<sheetData>{sheet_rows}</sheetData>"
+        + (f'<mergeCells count="{len(merges)}">' + "".join(f'<mergeCell ref="{m}"/>' for m in merges) + "</mergeCells>"
+           if merges else "") + "</worksheet>",
         "xl/sharedStrings.xml": f'<?xml version="1.0" encoding="UTF-8"?><sst xmlns="{MAIN}">'
         + "".join(f"<si>{s}</si>" for s in shared) + "</sst>",
         "xl/styles.xml": f'<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="{MAIN}"><numFmts>'
@@ -87,6 +89,11 @@ put("xlsx", "values.xlsx", xlsx(
     '<c r="F1"><v>44333.920000000006</v></c></row>',
     shared=["<t>_x005F_x000D_ _xD83D__xDE00_</t>"], relationships=True))
 # Elements of other namespaces in every part, the 1904 system, formulas without their results.
+# Two merged ranges that begin at the same cell, and one beside them.
+put("xlsx", "merges-at-one-cell.xlsx", xlsx(
+    '<row r="1"><c r="A1" t="inlineStr"><is><t>订单号</t></is></c><c r="D1" t="inlineStr"><is><t>收件人</t></is></c></row>'
+    '<row r="2"><c r="A2" t="inlineStr"><is><t>A1</t></is></c></row>',
+    merges=("A1:C1", "A1:B2", "D1:D2", "A1:A3")))
 put("xlsx", "extensions.xlsx", xlsx(
     '<row r="1"><c r="A1" s="1"><v>1</v><x:v xmlns:x="urn:x">2</x:v></c><c r="B1"><f>A1*2</f><v></v></c>'
     '<c r="C1" t="str"><f>A1</f><v></v></c><x:c xmlns:x="urn:x" r="D1"><v>3</v></x:c></row>'

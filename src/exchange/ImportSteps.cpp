@@ -111,36 +111,71 @@ std::string CutOffImportsKeptOnFullDiskText() {
            "这些订单将被撤销。";
 }
 
-std::string BadBytesText(const std::vector<std::size_t>& named, std::size_t lines,
-                         const std::vector<std::string>& orders) {
-    std::string each, ofOrders;
-    for (const std::size_t line : named) each += (each.empty() ? "" : "、") + std::to_string(line);
-    for (const std::string& order : orders) ofOrders += (ofOrders.empty() ? "" : "、") + order;
-    return "文件第" + each + "行" + (lines > named.size() ? "等" : "") +
-           "有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及" + std::to_string(lines) + "行" +
-           (ofOrders.empty() ? "" : "（订单：" + ofOrders + "）") + "，请核对这些行的订单。";
-}
-
 namespace {
 
-std::string OtherEncodingText(const char* read, const char* words, std::size_t line, std::size_t lines) {
-    return std::string("文件按") + read + "编码读出，但从第" + std::to_string(line) + "行起有" + words +
+// "第3、8行", with "等" after them where more lines than those named hold it.
+std::string NamedLinesText(const std::vector<std::size_t>& named, std::size_t lines) {
+    std::string each;
+    for (const std::size_t line : named) each += (each.empty() ? "" : "、") + std::to_string(line);
+    return "第" + each + "行" + (lines > named.size() ? "等" : "");
+}
+
+std::string OtherEncodingText(const std::string& read, const char* words, const std::vector<std::size_t>& named,
+                              std::size_t lines) {
+    return "文件按" + read + "编码读出，但" + NamedLinesText(named, lines) + "有" + words +
            "编码的文字（多为从别处粘贴），已按" + words + "读出，共涉及" + std::to_string(lines) + "行，请核对。";
+}
+
+std::string EncodingName(qlk::text::DoubleByteReadings::Encoding encoding) {
+    switch (encoding) {
+    case qlk::text::DoubleByteReadings::Encoding::Big5: return "繁体(Big5)";
+    case qlk::text::DoubleByteReadings::Encoding::ShiftJis: return "日文(Shift-JIS)";
+    case qlk::text::DoubleByteReadings::Encoding::Gbk: break;
+    }
+    return "GBK";
 }
 
 }  // namespace
 
-std::string Utf8WordsText(std::size_t line, std::size_t lines) {
-    return OtherEncodingText("GBK", "UTF-8", line, lines);
+std::string BadBytesText(const std::vector<std::size_t>& named, std::size_t lines,
+                         const std::vector<std::string>& orders) {
+    std::string ofOrders;
+    for (const std::string& order : orders) ofOrders += (ofOrders.empty() ? "" : "、") + order;
+    return "文件" + NamedLinesText(named, lines) + "有空字符（NUL）或无法识别的字节，已略去或以“\uFFFD”代替，共涉及" +
+           std::to_string(lines) + "行" + (ofOrders.empty() ? "" : "（订单：" + ofOrders + "）") +
+           "，请核对这些行的订单。";
 }
 
-std::string GbkWordsText(std::size_t line, std::size_t lines) { return OtherEncodingText("UTF-8", "GBK", line, lines); }
+std::string Utf8WordsText(const std::vector<std::size_t>& named, std::size_t lines, const std::string& read) {
+    return OtherEncodingText(read, "UTF-8", named, lines);
+}
+
+std::string GbkWordsText(const std::vector<std::size_t>& named, std::size_t lines) {
+    return OtherEncodingText("UTF-8", "GBK", named, lines);
+}
+
+std::string EncodingReadText(const qlk::text::TextEncoding& encoding) {
+    constexpr const char* kIfGarbled = "，请核对；如有乱码，请将文件另存为UTF-8编码后重新导入。";
+    if (encoding.shown && *encoding.shown != qlk::text::DoubleByteReadings::Encoding::Gbk)
+        return "文件按" + EncodingName(*encoding.shown) + "编码读出" + kIfGarbled;
+    if (encoding.alsoLikely)
+        return "文件按GBK编码读出，但也可能是" + EncodingName(*encoding.alsoLikely) + "编码" + kIfGarbled;
+    return {};
+}
+
+std::string NoRecipientColumnQuestion() {
+    return "还没有为收件人所在的列选择对应的项目，导入的订单将没有收件人姓名。请点选收件人所在的列，再在“=>”右边选择“收件人”。"
+           "\n\n是否仍要导入？";
+}
 
 std::string DecodingNote(const qlk::text::DecodingFindings& decoding, const std::vector<std::string>& badOrders) {
-    return (decoding.badByteLine > 0 ? BadBytesText(decoding.namedBadLines, decoding.badByteLines, badOrders)
+    const std::string read =
+        EncodingName(decoding.encoding.shown.value_or(qlk::text::DoubleByteReadings::Encoding::Gbk));
+    return EncodingReadText(decoding.encoding) +
+           (decoding.badByteLine > 0 ? BadBytesText(decoding.namedBadLines, decoding.badByteLines, badOrders)
                                      : std::string()) +
-           (decoding.utf8Line > 0 ? Utf8WordsText(decoding.utf8Line, decoding.utf8Lines) : std::string()) +
-           (decoding.gbkLine > 0 ? GbkWordsText(decoding.gbkLine, decoding.gbkLines) : std::string());
+           (decoding.utf8Line > 0 ? Utf8WordsText(decoding.namedUtf8Lines, decoding.utf8Lines, read) : std::string()) +
+           (decoding.gbkLine > 0 ? GbkWordsText(decoding.namedGbkLines, decoding.gbkLines) : std::string());
 }
 
 std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(TADOConnection& orders,

@@ -64,11 +64,19 @@ std::string CutOffImportsKeptOnFullDiskText();
 // the `orders` they stand in, by their number or recipient (none where not known).
 std::string BadBytesText(const std::vector<std::size_t>& named, std::size_t lines,
                          const std::vector<std::string>& orders = {});
-// Follows it when a file read as GBK holds words in UTF-8 (pasted from elsewhere), which were read
-// as UTF-8, the first on `line`, `lines` lines holding some.
-std::string Utf8WordsText(std::size_t line, std::size_t lines);
+// Follows it when a file read as GBK (or as `read`, its name as the seller knows it) holds words in
+// UTF-8 (pasted from elsewhere), which were read as UTF-8: the `named` lines holding some, of
+// `lines` lines in all.
+std::string Utf8WordsText(const std::vector<std::size_t>& named, std::size_t lines, const std::string& read = "GBK");
 // The same for words in GBK in a file read as UTF-8, read as GBK.
-std::string GbkWordsText(std::size_t line, std::size_t lines);
+std::string GbkWordsText(const std::vector<std::size_t>& named, std::size_t lines);
+// Follows it when the file's text chose an encoding other than GBK and UTF-8, or was read as GBK
+// though it reads likelier in another (too little of it to tell): that encoding named. Empty
+// otherwise.
+std::string EncodingReadText(const qlk::text::TextEncoding& encoding);
+// Asked at 确定 when no column is mapped to the recipient: every order would be stored without
+// a name.
+std::string NoRecipientColumnQuestion();
 // What an import's closing text says of how its file was read: the texts above, as they apply.
 std::string DecodingNote(const qlk::text::DecodingFindings& decoding, const std::vector<std::string>& badOrders = {});
 

@@ -269,6 +269,11 @@ void TForm21::SpeedButton3Click(TObject*) {
             "（点选列表中的一列，再在“=>”右边选择），然后再点“确定”。");
         return;
     }
+    // Without a recipient column every order would be stored without a name: the user decides.
+    if (std::find(mapping.begin(), mapping.end(), "姓名") == mapping.end() &&
+        Application->MessageBox(qlk::exchange::NoRecipientColumnQuestion(), "提示信息", MB_YESNO | MB_DEFBUTTON2) !=
+            IDYES)
+        return;
     // A stray quote may have made one cell of several orders: the user decides. The rows are
     // counted only for the question.
     if (const qlk::sheet::Sheet* source = CsvMode == 1 ? &CsvText : ExcelSheet.get();

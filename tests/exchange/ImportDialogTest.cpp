@@ -271,13 +271,60 @@ TEST_F(ImportDialog, AUtf8TextWithAStrayByteOrCutAtItsEndStaysUtf8) {
         pasted += n % 20 == 10 ? qlk::gbk::FromUtf8(line) : line;
     }
     Import(Write("pasted.txt", pasted, false));
-    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：100。" + qlk::exchange::GbkWordsText(11, 5));
+    EXPECT_EQ(Form14->Label1->Caption(),
+              "已导入订单数量：100。文件按UTF-8编码读出，但第11、31、51、71、91行有GBK编码的文字"
+              "（多为从别处粘贴），已按GBK读出，共涉及5行，请核对。");
     Form14->Button1->Click();
     const Rows pastedRows = Orders("姓名,城市");
     ASSERT_EQ(pastedRows.size(), 100u);
     EXPECT_EQ(pastedRows[0], (std::vector<std::string>{"买家1", "杭州市"}));
     EXPECT_EQ(pastedRows[9], (std::vector<std::string>{"买家10", "杭州市"}));
     EXPECT_EQ(pastedRows[99], (std::vector<std::string>{"买家100", "杭州市"}));
+}
+
+// The encoding a file is read in is told where its text chose one other than GBK and UTF-8, or
+// where it was read as GBK though too little of it shows which: a shop of Japanese goods in GBK is
+// read whole and told nothing; Big5 orders are read as Big5 and told; a Big5 name or two is read
+// as GBK and told it may be Big5.
+TEST_F(ImportDialog, TheEncodingAFileIsReadInIsToldWhereItsTextChoseIt) {
+    Start();
+    std::string kana;
+    for (int n = 1; n <= 50; ++n)
+        kana += "张伟" + std::to_string(n) + ",13800000000,浙江省杭州市西湖区文三路" + std::to_string(n) + "号," +
+                (n % 2 ? "ポケモンカード卡牌" : "サンリオクロミ抱枕") + ",,1,\r\n";
+    std::string big5;
+    for (int n = 1; n <= 5; ++n)
+        big5 += "林志明" + std::to_string(n) + ",0912345678,台北市信義區信義路五段" + std::to_string(n) +
+                "號,保溫杯,,1,\r\n";
+    const std::string ifGarbled = "，请核对；如有乱码，请将文件另存为UTF-8编码后重新导入。";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string closing;
+        std::vector<std::string> first;  // recipient and goods, where the file is read right
+    } cases[] = {
+        {"GBK of goods named in kana", qlk::gbk::FromUtf8(kana), "已导入订单数量：50", {"张伟1", "ポケモンカード卡牌"}},
+        {"Big5",
+         qlktest::Encoded(big5, "BIG5"),
+         "已导入订单数量：5。文件按繁体(Big5)编码读出" + ifGarbled,
+         {"林志明1", "保溫杯"}},
+        {"a Big5 name",
+         qlktest::Encoded("王俊,0912345678,,,,1,\r\n", "BIG5"),
+         "已导入订单数量：1。文件按GBK编码读出，但也可能是繁体(Big5)编码" + ifGarbled,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qlktest::Execute(folder_.OrderDb(), "delete from shou");
+        const std::string path = folder_.File("encoded.txt").string();
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        Import(path);
+        EXPECT_EQ(Form14->Label1->Caption(), c.closing);
+        Form14->Button1->Click();
+        if (!c.first.empty()) {
+            EXPECT_EQ(Orders("姓名,品名").front(), c.first);
+        }
+    }
 }
 
 // Orders pasted in UTF-8 into a twentieth of the lines of a GBK file: the file stays GBK, the
@@ -294,7 +341,9 @@ TEST_F(ImportDialog, AGbkTextWithUtf8LinesPastedReadsThemAndNamesThem) {
         expected.push_back({"买家" + std::to_string(n), "杭州市", "衣服"});
     }
     Import(Write("pasted.txt", pasted, false));
-    EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：100。" + qlk::exchange::Utf8WordsText(11, 5));
+    EXPECT_EQ(Form14->Label1->Caption(),
+              "已导入订单数量：100。文件按GBK编码读出，但第11、31、51、71、91行有UTF-8编码的文字"
+              "（多为从别处粘贴），已按UTF-8读出，共涉及5行，请核对。");
     Form14->Button1->Click();
     EXPECT_EQ(Orders("姓名,城市,品名"), expected);
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -241,11 +242,11 @@ TEST_F(SpreadsheetImport, TextFilesAreReadInTheirEncodingAndANulIsNamed) {
         // A UTF-8 file, its order pasted in GBK.
         {"pasted-gbk.csv",
          "订单号,收件人,收货地址,买家留言,卖家备注\r\n" + qlk::gbk::FromUtf8("A1,张三,北京市朝阳区建国路1号,,\r\n"),
-         "已导入订单数量：1。" + qlk::exchange::GbkWordsText(2, 1)},
+         "已导入订单数量：1。文件按UTF-8编码读出，但第2行有GBK编码的文字（多为从别处粘贴），已按GBK读出，共涉及1行，请核对。"},
         // A GBK file, its order's remark pasted in UTF-8.
         {"pasted.csv",
          qlk::gbk::FromUtf8("订单号,收件人,收货地址,备注\r\nA1,张三,北京市朝阳区建国路1号,") + "送货前请电话联系\r\n",
-         "已导入订单数量：1。" + qlk::exchange::Utf8WordsText(2, 1)},
+         "已导入订单数量：1。文件按GBK编码读出，但第2行有UTF-8编码的文字（多为从别处粘贴），已按UTF-8读出，共涉及1行，请核对。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,6 +260,40 @@ TEST_F(SpreadsheetImport, TextFilesAreReadInTheirEncodingAndANulIsNamed) {
         EXPECT_EQ(Form14->Label1->Caption(), c.closing);
         Form14->Button1->Click();
     }
+}
+
+// A recipient's header in Japanese characters (収件人, as a Shift-JIS file has it) is the
+// recipient's column as 收件人 is; a file whose recipient column is not found is asked about at
+// 确定, 否 storing nothing.
+TEST_F(SpreadsheetImport, AFileWithoutARecipientColumnIsAskedAboutBeforeStoring) {
+    Start();
+    const std::string path = folder_.File("japanese.csv").string();
+    std::ofstream(path, std::ios::binary) << qlktest::Encoded(
+        "注文番号,収件人,電話,住所\r\nA1,佐藤太郎,09012345678,東京都新宿区西新宿2丁目8番1号\r\n"
+        "A2,鈴木花子,09012345679,大阪府大阪市北区梅田3丁目1番\r\nA3,高橋健太,09012345670,北海道札幌市中央区1丁目\r\n",
+        "CP932");
+    Open(path);
+    ASSERT_TRUE(Form21->Visible());
+    EXPECT_EQ(Form21->ListBox1->Items()->Strings(1), "収件人 => 收件人");
+    const std::size_t shown = program_.Dialogs().Messages().size();
+    Confirm();
+    EXPECT_EQ(program_.Dialogs().Messages().size(), shown);
+    EXPECT_EQ(Orders("姓名"), (Rows{{"佐藤太郎"}, {"鈴木花子"}, {"高橋健太"}}));
+    Form14->Button1->Click();
+
+    qlktest::Execute(folder_.OrderDb(), "delete from shou");
+    Open(Write("customers.csv", "订单号,客户,电话,地址\r\nA1,张三,13800000001,北京市朝阳区建国路1号\r\n"));
+    ASSERT_TRUE(Form21->Visible());
+    program_.Dialogs().AnswerMessage(IDNO);
+    Form21->SpeedButton3->Click();
+    ASSERT_EQ(program_.Dialogs().Messages().size(), shown + 1);
+    EXPECT_EQ(program_.Dialogs().Messages().back().text, qlk::exchange::NoRecipientColumnQuestion());
+    EXPECT_EQ(program_.Dialogs().Messages().back().flags, static_cast<unsigned>(MB_YESNO | MB_DEFBUTTON2));
+    EXPECT_FALSE(Form21->Timer2->Enabled());
+    EXPECT_EQ(Orders("count(*)"), (Rows{{"0"}}));
+    program_.Dialogs().AnswerMessage(IDYES);
+    Confirm();
+    EXPECT_EQ(Orders("订单号,城市"), (Rows{{"A1", "北京市"}}));
 }
 
 // Files of other programs' writers under the default kind 普通订单 (fixtures of
@@ -916,15 +951,21 @@ TEST_F(SpreadsheetImport, AStrayQuoteIsNamedAndAskedAboutBeforeAnythingIsStored)
         Open(path);
         ASSERT_TRUE(Form21->Visible());
         const std::size_t shown = program_.Dialogs().Messages().size();
+        // A quote that swallows the recipient's header leaves no recipient column, which is asked
+        // about first.
+        const std::vector<std::string> mapped = Form21->ListBox2->Items()->ToVector();
+        const bool unnamed = std::find(mapped.begin(), mapped.end(), "姓名") == mapped.end();
+        if (unnamed) program_.Dialogs().AnswerMessage(IDYES);
         program_.Dialogs().AnswerMessage(IDNO);
         Form21->SpeedButton3->Click();
-        ASSERT_EQ(program_.Dialogs().Messages().size(), shown + 1);
+        ASSERT_EQ(program_.Dialogs().Messages().size(), shown + 1 + unnamed);
         EXPECT_EQ(program_.Dialogs().Messages().back().text, c.question);
         EXPECT_EQ(program_.Dialogs().Messages().back().flags, static_cast<unsigned>(MB_YESNO | MB_DEFBUTTON2));
         EXPECT_FALSE(Form21->Timer2->Enabled());
         EXPECT_TRUE(Form21->Visible());
         EXPECT_EQ(Orders("count(*)"), (Rows{{"0"}}));
 
+        if (unnamed) program_.Dialogs().AnswerMessage(IDYES);
         program_.Dialogs().AnswerMessage(IDYES);
         Confirm();
         EXPECT_EQ(Orders("count(*)"), (Rows{{std::to_string(c.stored)}}));

@@ -12,12 +12,14 @@ namespace qlk::exchange {
 
 namespace {
 
-// The traditional forms of the characters of the rules' words, each with its simplified form: a
-// header written in traditional characters (a page of a Hong Kong or Taiwan system) is matched as
-// its simplified form would be. Both forms are two GBK bytes, so lengths stay as they were.
+// The traditional forms of the characters of the rules' words, and their Japanese forms, each with
+// its simplified form: a header written in traditional characters (a page of a Hong Kong or Taiwan
+// system) or in Japanese ones (収件人) is matched as its simplified form would be. Both forms are
+// two GBK bytes, so lengths stay as they were.
 constexpr std::string_view kTraditionalToSimplified =
     "話话機机證证區区縣县發发郵邮倉仓庫库訂订單单電电編编碼码標标題题寶宝貝贝貨货類类規规號号屬属"
-    "價价東东數数總总運运費费關关聯联額额銷销實实結结買买戶户帳帐暱昵稱称會会員员備备註注級级遞递鋪铺";
+    "價价東东數数總总運运費费關关聯联額额銷销實实結结買买戶户帳帐暱昵稱称會会員员備备註注級级遞递鋪铺"
+    "収收単单価价発发総总証证県县実实関关";
 
 // The header with the traditional characters the rules know in simplified form, for matching only.
 std::string SimplifiedForMatching(std::string_view utf8) {

@@ -40,6 +40,7 @@ qlk::text::TextEncoding FileEncoding(FilePieces& file, const SheetLimits& limits
 DecodedFile::DecodedFile(FilePieces& file, const SheetLimits& limits, std::string_view declaredCharset)
     : file_(file), limits_(limits), encoding_(FileEncoding(file, limits, declaredCharset)) {
     decoder_.emplace(encoding_);
+    findings_.encoding = encoding_;
 }
 
 void DecodedFile::Restart() {
@@ -61,16 +62,7 @@ bool DecodedFile::Next(std::string& piece, std::size_t bytes) {
         // copying the text again and again.
         piece.reserve(read + read / 2 + 16);
         decoder_->Decode(std::string_view(buffer_.data(), read), ended_, piece);
-        // The text given again counts its lines again.
-        const qlk::text::DecodingFindings now = decoder_->Findings();
-        auto keep = [](std::size_t& first, std::size_t& count, std::size_t nowFirst, std::size_t nowCount) {
-            if (first == 0) first = nowFirst;
-            count = std::max(count, nowCount);
-        };
-        keep(findings_.badByteLine, findings_.badByteLines, now.badByteLine, now.badByteLines);
-        keep(findings_.utf8Line, findings_.utf8Lines, now.utf8Line, now.utf8Lines);
-        keep(findings_.gbkLine, findings_.gbkLines, now.gbkLine, now.gbkLines);
-        if (now.namedBadLines.size() > findings_.namedBadLines.size()) findings_.namedBadLines = now.namedBadLines;
+        findings_.Keep(decoder_->Findings());
     }
     return !piece.empty();
 }

@@ -17,15 +17,33 @@ enum class Weight { Neutral, Common, Rare };
 bool Within(int b, int low, int high) { return b >= low && b <= high; }
 
 // GBK: the first level of GB2312 holds the 3,755 common characters, its second level the less
-// common ones; punctuation and full-width letters are neither. Kana, Greek, box drawing, the
-// extension's rare characters and the user-defined areas are rare in Chinese orders.
+// common ones. Kana (with their marks), Greek and Cyrillic are as common as Han in orders of goods
+// named in those scripts (a shop of Japanese goods, a Russian export); punctuation, full-width
+// letters and the extension's characters (traditional forms, names' rarer characters) are
+// neither. The user-defined areas and codes GBK leaves empty are rare.
 bool GbkLead(int b) { return Within(b, 0x81, 0xFE); }
 bool GbkTrail(int b) { return Within(b, 0x40, 0xFE) && b != 0x7F; }
 Weight GbkSingle(int b) { return b == 0x80 ? Weight::Neutral : Weight::Rare; }  // 0x80: the euro sign
+Weight GbkOtherScripts(int lead, int trail) {
+    switch (lead) {
+    case 0xA4: return trail <= 0xF3 ? Weight::Common : Weight::Rare;  // hiragana
+    case 0xA5: return trail <= 0xF6 ? Weight::Common : Weight::Rare;  // katakana
+    case 0xA6: return Within(trail, 0xA1, 0xB8) || Within(trail, 0xC1, 0xD8) ? Weight::Common : Weight::Neutral;
+    case 0xA7: return Within(trail, 0xA1, 0xC1) || Within(trail, 0xD1, 0xF1) ? Weight::Common : Weight::Rare;
+    case 0xA8: return trail <= 0xC0 || Within(trail, 0xC5, 0xE9) ? Weight::Neutral : Weight::Rare;  // pinyin, bopomofo
+    default: return Within(trail, 0xA4, 0xEF) ? Weight::Neutral : Weight::Rare;                     // box drawing
+    }
+}
 Weight GbkPair(int lead, int trail) {
-    if (trail < 0xA1) return Weight::Rare;
+    if (trail < 0xA1) {
+        if (Within(lead, 0xA1, 0xA7)) return Weight::Rare;  // user-defined
+        // The kana's marks: ー ゛ ゜ ヽ ヾ 〆 ゝ ゞ.
+        if (lead == 0xA9 && Within(trail, 0x60, 0x67)) return Weight::Common;
+        return Weight::Neutral;
+    }
     if (Within(lead, 0xB0, 0xD6) || (lead == 0xD7 && trail < 0xFA)) return Weight::Common;
-    if (Within(lead, 0xD8, 0xF7) || Within(lead, 0xA1, 0xA3)) return Weight::Neutral;
+    if (Within(lead, 0xD8, 0xF7) || Within(lead, 0xA1, 0xA3) || Within(lead, 0x81, 0xA0)) return Weight::Neutral;
+    if (Within(lead, 0xA4, 0xA9)) return GbkOtherScripts(lead, trail);
     return Weight::Rare;
 }
 
@@ -177,18 +195,26 @@ bool DoubleByteReadings::RareInGbk(unsigned char lead, unsigned char trail) {
     return !GbkLead(lead) || !GbkTrail(trail) || GbkPair(lead, trail) == Weight::Rare;
 }
 
-DoubleByteReadings::Encoding DoubleByteReadings::Likeliest() const {
+DoubleByteReadings::Verdict DoubleByteReadings::Judge() const {
     const std::int64_t gbk = Score(Of(Encoding::Gbk));
-    Encoding likeliest = Encoding::Gbk;
-    std::int64_t best = gbk;
+    Verdict verdict;
+    std::int64_t best = gbk, doubtful = gbk;
     for (const Encoding other : {Encoding::Big5, Encoding::ShiftJis}) {
         const Count count = Of(other);
+        const std::int64_t score = Score(count);
+        if (score <= gbk || count.common == 0) continue;
         const auto margin = static_cast<std::int64_t>(std::max(kEnoughCharacters, count.common / 2));
-        if (count.common < kEnoughCharacters || Score(count) < gbk + margin || Score(count) <= best) continue;
-        likeliest = other;
-        best = Score(count);
+        if (count.common >= kEnoughCharacters && score >= gbk + margin) {
+            if (score <= best) continue;
+            verdict.read = other;
+            best = score;
+        } else if (score > doubtful) {
+            verdict.alsoLikely = other;
+            doubtful = score;
+        }
     }
-    return likeliest;
+    if (verdict.read != Encoding::Gbk) verdict.alsoLikely.reset();
+    return verdict;
 }
 
 }  // namespace qlk::text

@@ -6,6 +6,7 @@
 // rare ones, symbols of other scripts and bytes the reading cannot take.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace qlk::text {
@@ -17,8 +18,14 @@ public:
     // Bytes of the text after those added before; past the sample's bound they are not looked at.
     void Add(std::string_view piece);
     // Big5 or Shift-JIS where its reading holds many common characters and gives far more of them,
-    // rare ones weighing heavier, than GBK's; otherwise GBK.
-    Encoding Likeliest() const;
+    // rare ones weighing heavier, than GBK's, which holds rare ones; otherwise GBK, and then the
+    // other that reads likelier than GBK all the same (too little text to tell), if one does.
+    struct Verdict {
+        Encoding read = Encoding::Gbk;
+        std::optional<Encoding> alsoLikely;
+        bool operator==(const Verdict&) const = default;
+    };
+    Verdict Judge() const;
 
     // Whether the GBK pair `lead` `trail` is a common character in Chinese orders, or a rare one
     // (or none).

@@ -182,14 +182,16 @@ std::optional<TextEncoding> MarkedWide(std::string_view head) {
 
 // The encoding of a text that is no UTF-8: the double-byte one it reads likeliest in.
 TextEncoding DoubleByteEncoding(const Utf8Evidence& evidence, std::size_t markBytes) {
-    const char* label = nullptr;
-    switch (evidence.Readings().Likeliest()) {
-    case DoubleByteReadings::Encoding::Gbk: return {Form::Gbk, "", markBytes};
-    case DoubleByteReadings::Encoding::Big5: label = "big5"; break;
-    case DoubleByteReadings::Encoding::ShiftJis: label = "shift_jis"; break;
+    const DoubleByteReadings::Verdict verdict = evidence.Readings().Judge();
+    TextEncoding encoding;
+    switch (verdict.read) {
+    case DoubleByteReadings::Encoding::Gbk: break;
+    case DoubleByteReadings::Encoding::Big5: encoding = *DeclaredEncoding("big5"); break;
+    case DoubleByteReadings::Encoding::ShiftJis: encoding = *DeclaredEncoding("shift_jis"); break;
     }
-    TextEncoding encoding = *DeclaredEncoding(label);
     encoding.markBytes = markBytes;
+    encoding.shown = verdict.read;
+    encoding.alsoLikely = verdict.alsoLikely;
     return encoding;
 }
 
@@ -217,6 +219,18 @@ TextEncoding ChooseEncoding(std::string_view head, std::string_view declaredChar
     if (std::optional<TextEncoding> wide = Utf16TextByShape(head)) return *wide;
     return OfText(evidenceOfText(0), false, 0);
 }
+
+namespace {
+
+// A character the converter cannot read becomes U+FFFD, told where it stands in `out`.
+auto ReplacedWith(std::string& out, const std::function<void(std::size_t)>& replaced) {
+    return [&out, &replaced](std::string_view) {
+        replaced(out.size());
+        return std::string_view("\uFFFD");
+    };
+}
+
+}  // namespace
 
 TextDecoder::TextDecoder(TextEncoding encoding) : encoding_(std::move(encoding)), markLeft_(encoding_.markBytes) {
     if (encoding_.form == Form::Converted) {
@@ -251,10 +265,13 @@ void TextDecoder::Decode(std::string_view bytes, bool last, std::string& out) {
         taken = bytes.size();
         break;
     case Form::Converted:
-        taken = converter_->Convert(bytes, out, last, badCharacterBytes_, [&](std::string_view) {
-            replaced(out.size());
-            return std::string_view("\uFFFD");
-        });
+        // Big5 and Shift-JIS as the text chose them hold pasted UTF-8 words as GBK does.
+        if (encoding_.shown) {
+            DecodeGbk(bytes, last, out, replaced);
+            taken = bytes.size();
+            break;
+        }
+        taken = converter_->Convert(bytes, out, last, badCharacterBytes_, ReplacedWith(out, replaced));
         break;
     }
     carried_ = std::string(bytes.substr(taken));
@@ -331,7 +348,9 @@ void TextDecoder::BoundHeld() {
 }
 
 void TextDecoder::FlushGbk(bool last, std::string& out, const Replaced& replaced) {
-    const std::size_t taken = gbk::AppendUtf8(gbk_, out, last, replaced);
+    const std::size_t taken =
+        converter_ ? converter_->Convert(gbk_, out, last, badCharacterBytes_, ReplacedWith(out, replaced))
+                   : gbk::AppendUtf8(gbk_, out, last, replaced);
     gbk_.erase(0, taken);
 }
 
@@ -365,6 +384,7 @@ void TextDecoder::EndGbkRun(std::string& out, const Replaced& replaced) {
             lineOfWords_ = true;
             ++utf8Lines_;
             if (utf8Line_ == 0) utf8Line_ = gbkLineNumber_;
+            if (namedUtf8Lines_.size() < kNamedBadLines) namedUtf8Lines_.push_back(gbkLineNumber_);
             WordsOfHeld(out, replaced);
         } else {
             BoundHeld();
@@ -488,6 +508,14 @@ std::size_t GbkEnd(std::string_view line, std::size_t at, std::size_t end) {
     return i;
 }
 
+// Whether the bytes from `at` to `end` of `line` stand between two Latin letters: a character
+// there is a letter or mark of a Latin word (Ali·Khan, Müller), which UTF-8 reads it as, never
+// a Chinese character GBK would.
+bool InsideLatinWord(std::string_view line, std::size_t at, std::size_t end) {
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    return at > 0 && end < line.size() && letter(line[at - 1]) && letter(line[end]);
+}
+
 }  // namespace
 
 std::size_t TextDecoder::DecodeUtf8(std::string_view bytes, bool last, std::string& out, const Replaced& replaced) {
@@ -544,6 +572,7 @@ void TextDecoder::Utf8LineOut(std::string_view line, bool lineEnds, std::string&
         CountLines(out, out.size());
         ++gbkLines_;
         if (gbkLine_ == 0) gbkLine_ = line_;
+        if (namedGbkLines_.size() < kNamedBadLines) namedGbkLines_.push_back(line_);
     }
     const bool lineHoldsGbk = pasted || lineOfGbk_;
     lineOfGbk_ = lineHoldsGbk && !lineEnds;
@@ -552,7 +581,8 @@ void TextDecoder::Utf8LineOut(std::string_view line, bool lineEnds, std::string&
         if (run.at < from) continue;
         out.append(line.substr(from, run.at - from));
         const std::string_view bytes = line.substr(run.at, run.end - run.at);
-        if (run.gbk && (!run.utf8 || (lineHoldsGbk && ChineseUtf8Characters(bytes) == 0))) {
+        if (run.gbk && (!run.utf8 || (lineHoldsGbk && ChineseUtf8Characters(bytes) == 0 &&
+                                      !InsideLatinWord(line, run.at, run.end)))) {
             ReadsAsGbk(line.substr(run.at, run.gbkEnd - run.at), text);
             out += text;
             from = run.gbkEnd;
@@ -585,6 +615,19 @@ void TextDecoder::MarkBadLine() {
     ++badLines_;
     if (badByteLine_ == 0) badByteLine_ = line_;
     if (namedBadLines_.size() < kNamedBadLines) namedBadLines_.push_back(line_);
+}
+
+void DecodingFindings::Keep(const DecodingFindings& now) {
+    auto keep = [](std::size_t& first, std::size_t& count, std::vector<std::size_t>& named, const std::size_t nowFirst,
+                   const std::size_t nowCount, const std::vector<std::size_t>& nowNamed) {
+        if (first == 0) first = nowFirst;
+        count = std::max(count, nowCount);
+        if (nowNamed.size() > named.size()) named = nowNamed;
+    };
+    keep(badByteLine, badByteLines, namedBadLines, now.badByteLine, now.badByteLines, now.namedBadLines);
+    keep(utf8Line, utf8Lines, namedUtf8Lines, now.utf8Line, now.utf8Lines, now.namedUtf8Lines);
+    keep(gbkLine, gbkLines, namedGbkLines, now.gbkLine, now.gbkLines, now.namedGbkLines);
+    encoding = now.encoding;
 }
 
 std::string TextFileToUtf8(std::string_view bytes, std::size_t* badByteLine, std::size_t* badLines) {

@@ -27,6 +27,10 @@ struct TextEncoding {
     std::string name;
     // Bytes of a byte-order mark before the text, which are no text.
     std::size_t markBytes = 0;
+    // Where what the text shows chose among the double-byte encodings (no mark or declaration named
+    // one): the one read, and another the text reads likelier in all the same, too little of it
+    // to tell (DoubleByteReadings), if one does.
+    std::optional<DoubleByteReadings::Encoding> shown, alsoLikely;
     bool operator==(const TextEncoding&) const = default;
 };
 
@@ -86,11 +90,20 @@ struct DecodingFindings {
     // first of them by number.
     std::size_t badByteLine = 0, badByteLines = 0;
     std::vector<std::size_t> namedBadLines;
-    // A text decoded as GBK: the first line holding words in UTF-8, read so, and how many do.
+    // A text decoded as GBK (or Big5, Shift-JIS): the first line holding words in UTF-8, read so,
+    // how many do, and the first of them by number.
     std::size_t utf8Line = 0, utf8Lines = 0;
-    // A text decoded as UTF-8: the first line holding words in GBK, read so, and how many do.
+    std::vector<std::size_t> namedUtf8Lines;
+    // A text decoded as UTF-8: the first line holding words in GBK, read so, how many do, and the
+    // first of them by number.
     std::size_t gbkLine = 0, gbkLines = 0;
+    std::vector<std::size_t> namedGbkLines;
+    // The encoding the text was read in.
+    TextEncoding encoding;
     bool operator==(const DecodingFindings&) const = default;
+    // Takes in what a decoding of the text from its start found so far: a text read again counts
+    // its lines again, and what was found before stays.
+    void Keep(const DecodingFindings& now);
 };
 
 // Decodes a text file into UTF-8, given its bytes from the start in pieces of any size. A NUL is
@@ -119,11 +132,13 @@ public:
     // as GBK, counted as BadByteLine counts; 0 while none did. And how many lines do.
     std::size_t GbkLine() const { return gbkLine_; }
     std::size_t GbkLines() const { return gbkLines_; }
-    // The lines that hold a byte left out or replaced, the first kNamedBadLines of them.
+    // The lines that hold a byte left out or replaced, the first kNamedBadLines of them; so many of
+    // the lines of words in the other encoding are named too.
     static constexpr std::size_t kNamedBadLines = 10;
     const std::vector<std::size_t>& NamedBadLines() const { return namedBadLines_; }
     DecodingFindings Findings() const {
-        return {badByteLine_, badLines_, namedBadLines_, utf8Line_, utf8Lines_, gbkLine_, gbkLines_};
+        return {badByteLine_,    badLines_, namedBadLines_, utf8Line_,      utf8Lines_,
+                namedUtf8Lines_, gbkLine_,  gbkLines_,      namedGbkLines_, encoding_};
     }
 
 private:
@@ -143,7 +158,8 @@ private:
     void WordsOfHeld(std::string& out, const Replaced& replaced);
     // In UTF-8, a run of bytes past ASCII that is no UTF-8 but reads whole as GBK, as many common
     // characters as rare ones, was pasted from a GBK file and is read as GBK; so is, on a line holding such
-    // a run, a run that reads as GBK and as UTF-8 of no Chinese (GBK's 路 is UTF-8's "·"). A line is
+    // a run, a run that reads as GBK and as UTF-8 of no Chinese (GBK's 路 is UTF-8's "·"), unless
+    // it stands inside a word of Latin letters (Ali·Khan). A line is
     // held until its end, a few kilobytes at most. Returns the bytes taken, as AppendUtf8.
     std::size_t DecodeUtf8(std::string_view bytes, bool last, std::string& out, const Replaced& replaced);
     void Utf8LineOut(std::string_view line, bool lineEnds, std::string& out, const Replaced& replaced);
@@ -176,7 +192,7 @@ private:
     // Of a text decoded as UTF-8: whether the line being read holds GBK words, and was counted.
     bool lineOfGbk_ = false;
     std::size_t gbkLine_ = 0, gbkLines_ = 0;
-    std::vector<std::size_t> namedBadLines_;
+    std::vector<std::size_t> namedBadLines_, namedUtf8Lines_, namedGbkLines_;
 };
 
 // A whole text file's bytes in UTF-8 by the rule above; `badByteLine`, when given, gets the line

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "platform/text/Gbk.h"
@@ -33,6 +35,13 @@ std::string Decoded(std::string_view bytes, std::string_view declared = {}) {
     std::string out;
     decoder.Decode(bytes, true, out);
     return out;
+}
+
+// GBK as its text shows it.
+text::TextEncoding GbkShown() {
+    text::TextEncoding gbk;
+    gbk.shown = text::DoubleByteReadings::Encoding::Gbk;
+    return gbk;
 }
 
 // GBK as a text file is read: a bad byte is U+FFFD (`gbk` holds no "?" of its own).
@@ -300,6 +309,11 @@ TEST(TextFile, LinesPastedInTheOtherEncodingLeaveTheFileInItsOwn) {
             std::string utf8 = writer.Header(), gbk = gbk::FromUtf8(writer.Header());
             std::string gbkRead = gbk::ToUtf8(gbk), utf8Read = utf8;
             std::size_t pasted = 0, firstPasted = 0, pastedUtf8 = 0, firstPastedUtf8 = 0;
+            // The lines named, the first ten of them.
+            std::vector<std::size_t> named, namedUtf8;
+            auto name = [](std::vector<std::size_t>& lines, std::size_t line) {
+                if (lines.size() < text::TextDecoder::kNamedBadLines) lines.push_back(line);
+            };
             const int rows = 20 + static_cast<int>(random() % 300);
             for (int row = 0; row < rows; ++row) {
                 const std::string line = writer.Row();
@@ -307,10 +321,12 @@ TEST(TextFile, LinesPastedInTheOtherEncodingLeaveTheFileInItsOwn) {
                 // A GBK line all of whose bytes are also UTF-8 (a name such as 谢) cannot show.
                 const bool shows = other && !gbk::IsValidUtf8(gbk::FromUtf8(line));
                 if (shows && firstPasted == 0) firstPasted = static_cast<std::size_t>(row) + 2;
+                if (shows) name(named, static_cast<std::size_t>(row) + 2);
                 pasted += shows;
                 utf8Read += other && !shows ? gbk::FromUtf8(line) : line;
                 const bool told = other && ChineseCharacters(line) >= 3;
                 if (told && firstPastedUtf8 == 0) firstPastedUtf8 = static_cast<std::size_t>(row) + 2;
+                if (told) name(namedUtf8, static_cast<std::size_t>(row) + 2);
                 pastedUtf8 += told;
                 gbkRead += other && !told ? GbkRead(line) : line;
                 utf8 += other ? gbk::FromUtf8(line) : line;
@@ -321,10 +337,12 @@ TEST(TextFile, LinesPastedInTheOtherEncodingLeaveTheFileInItsOwn) {
                 gbkMisses += ReadAsUtf8(mark + gbk);
                 const DecodedText read = DecodedWithFindings(mark + utf8);
                 countMisses += read.text != utf8Read || read.found.gbkLine != firstPasted ||
-                               read.found.gbkLines != pasted || read.found.badByteLines != 0 || !read.piecesAgree;
+                               read.found.gbkLines != pasted || read.found.namedGbkLines != named ||
+                               read.found.badByteLines != 0 || !read.piecesAgree;
                 const DecodedText words = DecodedWithFindings(mark + gbk);
                 utf8CountMisses += words.text != gbkRead || words.found.utf8Line != firstPastedUtf8 ||
-                                   words.found.utf8Lines != pastedUtf8 || !words.piecesAgree;
+                                   words.found.utf8Lines != pastedUtf8 || words.found.namedUtf8Lines != namedUtf8 ||
+                                   !words.piecesAgree;
                 files += 2;
             }
         }
@@ -397,6 +415,12 @@ TEST(TextFile, GbkRunsInUtf8LinesAreReadAsGbkAndTheRestNamed) {
         // 路 is C2 B7 in GBK, "·" in UTF-8; alone between digits it follows its line.
         {"a lone 路 on a line of GBK", orders + gbkOf("中山5路12号\r\n"), orders + "中山5路12号\r\n", 1, {}},
         {"a UTF-8 middle dot on a line of UTF-8", orders + "A·B\r\n", orders + "A·B\r\n", 0, {}},
+        // Beside GBK pasted into the line, a middle dot and a letter inside Latin words stay UTF-8.
+        {"Ali·Khan and Müller on a line with GBK",
+         orders + "Ali·Khan,Müller," + gbkOf("北京市朝阳区") + "\r\n",
+         orders + "Ali·Khan,Müller,北京市朝阳区\r\n",
+         1,
+         {}},
         {"GBK whose last character has an ASCII trail byte",
          orders + gbkOf("王昇,1\r\n"),
          orders + "王昇,1\r\n",
@@ -438,19 +462,22 @@ TEST(TextFile, GbkRunsInUtf8LinesAreReadAsGbkAndTheRestNamed) {
     }
 }
 
-// Names, places and goods as sellers of three regions write them, each in its own script.
+// Names, places and goods as sellers of three regions write them, each in its own script; and
+// mainland shops whose goods or buyers are written in other scripts GBK holds: a shop of Japanese
+// goods (kana among Chinese words), orders in Russian under a Chinese header, goods named in
+// Greek letters, buyers' names of the extension's characters under a traditional header.
 class RegionalOrders {
 public:
-    enum class Region { Mainland, Taiwan, Japan };
+    enum class Region { Mainland, Taiwan, Japan, KanaGoods, Russian, GreekGoods, RareNames };
     RegionalOrders(std::mt19937& random, Region region) : random_(random), region_(region) {}
 
     std::string Header() const {
         switch (region_) {
-        case Region::Mainland: return "订单号,收件人,电话,地址,品名\r\n";
-        case Region::Taiwan: return "訂單號,收件人,電話,地址,品名\r\n";
+        case Region::Taiwan:
+        case Region::RareNames: return "訂單號,收件人,電話,地址,品名\r\n";
         case Region::Japan: return "注文番号,氏名,電話,住所,商品\r\n";
+        default: return "订单号,收件人,电话,地址,品名\r\n";
         }
-        return {};
     }
     std::string Line() {
         std::string line = std::to_string(100000 + random_() % 900000) + "," + Name() + ",09" +
@@ -463,17 +490,14 @@ public:
 private:
     std::string Pick(const std::vector<std::string>& words) { return words[random_() % words.size()]; }
     std::string Number() { return std::to_string(1 + random_() % 300); }
+    std::string MainlandSurname() {
+        return Pick({"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周", "徐", "孙", "马", "朱", "胡",
+                     "郭", "何", "高", "林", "罗", "郑", "梁", "谢", "宋", "唐", "许", "韩", "冯", "邓", "曹",
+                     "彭", "曾", "肖", "田", "董", "潘", "蒋", "蔡", "余", "杜", "叶", "程", "苏", "魏", "吕",
+                     "丁", "沈", "姚", "卢", "崔", "钟", "谭", "陆", "汪", "范", "廖", "贾", "夏", "韦", "欧阳"});
+    }
     std::string Name() {
         switch (region_) {
-        case Region::Mainland:
-            return Pick({"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周", "徐", "孙", "马", "朱", "胡",
-                         "郭", "何", "高", "林", "罗", "郑", "梁", "谢", "宋", "唐", "许", "韩", "冯", "邓", "曹",
-                         "彭", "曾", "肖", "田", "董", "潘", "蒋", "蔡", "余", "杜", "叶", "程", "苏", "魏", "吕",
-                         "丁", "沈", "姚", "卢", "崔", "钟", "谭", "陆", "汪", "范", "廖", "贾", "夏", "韦", "欧阳"}) +
-                   Pick({"伟",   "芳", "娜", "秀英", "敏", "静",   "丽",   "强",   "磊",   "军",   "洋",   "勇",
-                         "艳",   "杰", "娟", "涛",   "明", "超",   "秀兰", "霞",   "平",   "刚",   "婷",   "琪",
-                         "璐",   "瑶", "倩", "昊",   "轩", "浩宇", "梓涵", "欣怡", "子轩", "一诺", "诗涵", "雨桐",
-                         "俊熙", "皓", "堃", "喆",   "淼", "晟",   "昱",   "先生", "女士"});
         case Region::Taiwan:
             return Pick({"陳", "林", "黃", "張", "李", "王", "吳", "劉", "蔡", "楊", "許", "鄭", "謝", "郭",
                          "洪", "曾", "邱", "廖", "賴", "徐", "周", "葉", "蘇", "莊", "呂", "江", "何", "蕭"}) +
@@ -484,18 +508,22 @@ private:
                          "松本", "井上", "木村"}) +
                    Pick({"太郎", "花子", "健太", "さくら", "ゆうき", "翔太", "美咲", "陽菜", "大輔", "あおい", "様", "",
                          "一郎"});
+        case Region::Russian:
+            return Pick({"Иван", "Мария", "Алексей", "Ольга", "Дмитрий", "Наталья", "Сергей", "Екатерина"}) + " " +
+                   Pick({"Петров", "Смирнова", "Кузнецов", "Попова", "Соколов", "Лебедева", "Козлов"});
+        case Region::RareNames:
+            return MainlandSurname() + Pick({"玥", "珺", "禛", "芃", "祎",   "玹",   "琇",   "琤",   "瑄", "璟", "瑀",
+                                             "璠", "翾", "祐", "禕", "玥彤", "梓珺", "子堃", "昊燊", "堃", "喆", "昇"});
+        default:
+            return MainlandSurname() +
+                   Pick({"伟",   "芳", "娜", "秀英", "敏", "静",   "丽",   "强",   "磊",   "军",   "洋",   "勇",
+                         "艳",   "杰", "娟", "涛",   "明", "超",   "秀兰", "霞",   "平",   "刚",   "婷",   "琪",
+                         "璐",   "瑶", "倩", "昊",   "轩", "浩宇", "梓涵", "欣怡", "子轩", "一诺", "诗涵", "雨桐",
+                         "俊熙", "皓", "堃", "喆",   "淼", "晟",   "昱",   "先生", "女士"});
         }
-        return {};
     }
     std::string Address() {
         switch (region_) {
-        case Region::Mainland:
-            return Pick({"浙江省杭州市西湖区", "广东省深圳市南山区", "北京市朝阳区", "上海市浦东新区",
-                         "四川省成都市武侯区", "湖北省武汉市洪山区", "福建省厦门市思明区", "江苏省南京市鼓楼区",
-                         "山东省青岛市市南区", "河南省郑州市金水区"}) +
-                   Pick({"文三路", "科技园路", "建国路", "世纪大道", "人民南路", "珞喻路", "鹭江道", "中山路", "解放路",
-                         "长江路"}) +
-                   Number() + "号" + Pick({"", "3栋2单元", "院内", "菜鸟驿站"});
         case Region::Taiwan:
             return Pick({"台北市信義區", "新北市板橋區", "桃園市中壢區", "台中市西屯區", "台南市東區", "高雄市前鎮區",
                          "新竹市東區"}) +
@@ -505,16 +533,31 @@ private:
             return Pick({"東京都新宿区西新宿", "大阪府大阪市北区梅田", "北海道札幌市中央区", "神奈川県横浜市西区",
                          "京都府京都市左京区", "福岡県福岡市博多区", "愛知県名古屋市中村区"}) +
                    Number() + "丁目" + Number() + "番" + Pick({"", "マンション101", "ビル3階"});
+        case Region::Russian:
+            return Pick({"Москва, ул. Ленина", "Санкт-Петербург, Невский проспект", "Новосибирск, ул. Гоголя",
+                         "Казань, ул. Баумана"}) +
+                   ", д. " + Number();
+        default:
+            return Pick({"浙江省杭州市西湖区", "广东省深圳市南山区", "北京市朝阳区", "上海市浦东新区",
+                         "四川省成都市武侯区", "湖北省武汉市洪山区", "福建省厦门市思明区", "江苏省南京市鼓楼区",
+                         "山东省青岛市市南区", "河南省郑州市金水区"}) +
+                   Pick({"文三路", "科技园路", "建国路", "世纪大道", "人民南路", "珞喻路", "鹭江道", "中山路", "解放路",
+                         "长江路"}) +
+                   Number() + "号" + Pick({"", "3栋2单元", "院内", "菜鸟驿站"});
         }
-        return {};
     }
     std::string Goods() {
         switch (region_) {
-        case Region::Mainland: return Pick({"保温杯", "连衣裙", "蓝牙耳机", "手机壳", "雨伞", "纯棉短袖T恤"});
         case Region::Taiwan: return Pick({"保溫杯", "連衣裙", "藍牙耳機", "手機殼", "雨傘"});
         case Region::Japan: return Pick({"タンブラー", "ワンピース", "イヤホン", "スマホケース", "傘"});
+        case Region::KanaGoods:
+            return Pick({"ポケモンカード卡牌", "サンリオクロミ抱枕", "ハローキティ水杯", "ドラえもん手办",
+                         "すみっコぐらし文具套装", "リラックマ毛毯", "ちいかわ挂件", "ワンピース钥匙扣"});
+        case Region::Russian:
+            return Pick({"Чайник электрический", "Зимняя куртка", "Беспроводные наушники", "Чехол для телефона"});
+        case Region::GreekGoods: return Pick({"ΑΛΦΑ手链", "Ωmega项链", "αβγ字母贴纸", "ΣΙΓΜΑ卫衣", "π周率抱枕"});
+        default: return Pick({"保温杯", "连衣裙", "蓝牙耳机", "手机壳", "雨伞", "纯棉短袖T恤"});
         }
-        return {};
     }
 
     std::mt19937& random_;
@@ -522,7 +565,8 @@ private:
 };
 
 // Big5 and Shift-JIS order files are read in their encoding where their text shows it, GBK files
-// of many names and places (rare characters too) stay GBK, and a name or two decides nothing.
+// of many names and places (rare characters too, and kana, Cyrillic and Greek) stay GBK, and a
+// name or two decides nothing.
 TEST(TextFile, Big5AndShiftJisAreReadWhereTheirTextIsLikelierThanGbks) {
     using Region = RegionalOrders::Region;
     const struct {
@@ -537,6 +581,11 @@ TEST(TextFile, Big5AndShiftJisAreReadWhereTheirTextIsLikelierThanGbks) {
         {"Shift-JIS", Region::Japan, "CP932", "shift_jis"},
         // Traditional characters are GBK characters too.
         {"traditional Chinese in GBK", Region::Taiwan, "GBK", "gbk"},
+        // So are kana, Cyrillic, Greek and the extension's characters.
+        {"GBK of goods named in kana", Region::KanaGoods, "GBK", "gbk"},
+        {"GBK in Russian", Region::Russian, "GBK", "gbk"},
+        {"GBK of goods named in Greek", Region::GreekGoods, "GBK", "gbk"},
+        {"GBK of the extension's names under a traditional header", Region::RareNames, "GBK", "gbk"},
     };
     std::mt19937 random(1121);
     for (const auto& kind : kinds) {
@@ -545,12 +594,14 @@ TEST(TextFile, Big5AndShiftJisAreReadWhereTheirTextIsLikelierThanGbks) {
         for (int i = 0; i < 150; ++i, ++files) {
             RegionalOrders orders(random, kind.region);
             std::string utf8 = orders.Header();
-            for (int rows = 2 + static_cast<int>(random() % 60); rows > 0; --rows) utf8 += orders.Line();
+            // Files of 3 orders and of 50 among them.
+            const int rows = i % 10 == 0 ? 3 : i % 10 == 1 ? 50 : 2 + static_cast<int>(random() % 60);
+            for (int row = 0; row < rows; ++row) utf8 += orders.Line();
             const bool marked = std::string_view(kind.what).ends_with("mark");
             const std::string bytes = (marked ? "\xEF\xBB\xBF" : "") + Encoded(utf8, kind.charset);
             const text::TextEncoding encoding = EncodingOf(bytes);
-            const bool miss = encoding.form != expected.form || encoding.name != expected.name ||
-                              (expected.form == text::TextEncoding::Form::Gbk && Decoded(bytes) != utf8);
+            const bool miss =
+                encoding.form != expected.form || encoding.name != expected.name || Decoded(bytes) != utf8;
             EXPECT_FALSE(miss) << kind.what << ": " << encoding.name << "\n" << utf8;
             misses += miss;
         }
@@ -568,8 +619,70 @@ TEST(TextFile, Big5AndShiftJisAreReadWhereTheirTextIsLikelierThanGbks) {
          "佐藤太郎,東京都新宿区西新宿2丁目8番1号\r\n"},
         {"a Big5 name alone: too little to tell", Encoded("王俊", "BIG5"), GbkRead(Encoded("王俊", "BIG5"))},
         {"a GBK name alone", gbk::FromUtf8("王俊"), "王俊"},
+        {"GBK of goods named in kana, without a header",
+         gbk::FromUtf8("张伟,13800000001,浙江省杭州市西湖区文三路1号,ポケモンカード卡牌\r\n"
+                       "李娜,13800000002,北京市朝阳区建国路8号,サンリオクロミ抱枕\r\n"
+                       "王芳,13800000003,上海市浦东新区世纪大道2号,ポケモンカード卡牌\r\n"),
+         "张伟,13800000001,浙江省杭州市西湖区文三路1号,ポケモンカード卡牌\r\n"
+         "李娜,13800000002,北京市朝阳区建国路8号,サンリオクロミ抱枕\r\n"
+         "王芳,13800000003,上海市浦东新区世纪大道2号,ポケモンカード卡牌\r\n"},
+        {"GBK of the extension's names under a traditional header",
+         gbk::FromUtf8("訂單號,收件人,電話\r\n1,王玥,0912345678\r\n2,李珺瑄,0912345679\r\n3,趙琇,0912345670\r\n"
+                       "4,周璟瑀,0912345671\r\n5,吳祐,0912345672\r\n"),
+         "訂單號,收件人,電話\r\n1,王玥,0912345678\r\n2,李珺瑄,0912345679\r\n3,趙琇,0912345670\r\n"
+         "4,周璟瑀,0912345671\r\n5,吳祐,0912345672\r\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(Decoded(c.bytes), c.text) << c.what;
+}
+
+// A line pasted in UTF-8 into a Big5 or Shift-JIS file, whose bytes those encodings read too, is
+// read as UTF-8 and named, as in a GBK file.
+TEST(TextFile, Big5AndShiftJisFilesReadTheirPastedUtf8LinesAsUtf8) {
+    using Region = RegionalOrders::Region;
+    const struct {
+        Region region;
+        const char* charset;
+        std::string pasted;
+    } kinds[] = {
+        {Region::Taiwan, "BIG5", "999001,陳志明,0912345678,台北市信義區信義路五段7號,保溫杯\r\n"},
+        {Region::Japan, "CP932", "999001,山田太郎,09012345678,東京都港区六本木1丁目,イヤホン\r\n"},
+    };
+    std::mt19937 random(1173);
+    for (const auto& kind : kinds) {
+        int misses = 0, files = 0;
+        for (int i = 0; i < 40; ++i, ++files) {
+            RegionalOrders orders(random, kind.region);
+            std::string utf8 = orders.Header(), bytes = Encoded(utf8, kind.charset);
+            const int rows = 20 + static_cast<int>(random() % 40), at = static_cast<int>(random() % rows);
+            for (int row = 0; row < rows; ++row) {
+                const std::string line = row == at ? kind.pasted : orders.Line();
+                utf8 += line;
+                bytes += row == at ? line : Encoded(line, kind.charset);
+            }
+            const DecodedText read = DecodedWithFindings(bytes);
+            const std::vector<std::size_t> named{static_cast<std::size_t>(at) + 2};
+            const bool miss = read.text != utf8 || read.found.utf8Lines != 1 || read.found.namedUtf8Lines != named ||
+                              read.found.badByteLines != 0 || !read.piecesAgree;
+            EXPECT_FALSE(miss) << kind.charset << ": line " << at + 2 << "\n" << read.text;
+            misses += miss;
+        }
+        EXPECT_EQ(misses, 0) << kind.charset << " files whose pasted UTF-8 line was misread, of " << files;
+    }
+}
+
+// GBK files LibreOffice exports (fixtures/make_encoded_exports.py): a shop of Japanese goods and
+// orders written in Russian are read as GBK, whole.
+TEST(TextFile, LibreOfficeGbkExportsOfKanaAndCyrillicStayGbk) {
+    const std::filesystem::path fixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
+    for (const char* name : {"kana-goods-gbk-libreoffice.csv", "russian-gbk-libreoffice.csv"}) {
+        std::ifstream in(fixtures / name, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << name;
+        EXPECT_EQ(EncodingOf(bytes), GbkShown()) << name;
+        const DecodedText read = DecodedWithFindings(bytes);
+        EXPECT_EQ(read.text, gbk::ToUtf8(bytes)) << name;
+        EXPECT_EQ(read.found.badByteLines, 0u) << name;
+    }
 }
 
 // GBK text of many shapes holds no UTF-8 words: order files of many writers, and lines of GB2312
@@ -596,7 +709,7 @@ TEST(TextFile, GbkTextOfManyShapesHoldsNoUtf8Words) {
         drawn += "\r\n";
     }
     // Nor is it taken for Big5 or Shift-JIS.
-    EXPECT_EQ(EncodingOf(drawn), text::TextEncoding{}) << "GB2312 characters drawn at random";
+    EXPECT_EQ(EncodingOf(drawn), GbkShown()) << "GB2312 characters drawn at random";
     text::TextDecoder decoder(text::TextEncoding{});
     std::string out;
     decoder.Decode(drawn, true, out);
