@@ -5,6 +5,7 @@
 
 #include "contents/ContentsSettings.h"
 #include "contents/domain/Merge.h"
+#include "core/OrderJobs.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
 #include "orders/domain/OrderTable.h"
@@ -59,7 +60,9 @@ using OnUi = std::function<void(const std::function<void()>&)>;
 void RunMerge(TLabel* label, const std::string& statusText, const std::string& endText, const MergeRequest& request,
               const OnUi& onUi, const std::atomic<bool>* stop) {
     MergeSettings settings;
+    std::uint64_t turn = 0;
     onUi([&] {
+        turn = qlk::core::DataTurn();
         Form14->Show();
         label->SetCaption(statusText);
         settings = Form1->TakeMergeSettings();
@@ -107,8 +110,13 @@ void RunMerge(TLabel* label, const std::string& statusText, const std::string& e
         } catch (const std::exception& e) {
             qlk::os::LogSwallowed("order list after the merge run", e);
         }
+        // What the jobs before it stored went with data another program's restore has replaced
+        // since: the seller is told of the switch instead.
         const std::string closing =
-            JoinedText(failed ? "订单合并未能全部完成，请稍后点“自动合并订单”再试！" : endText, request.closingText);
+            qlk::core::SwitchedSince(turn)
+                ? std::string()
+                : JoinedText(failed ? "订单合并未能全部完成，请稍后点“自动合并订单”再试！" : endText,
+                             request.closingText);
         if (!closing.empty()) {
             if (!Form14->Visible()) Form14->Show();
             Form14->Finish(closing);
@@ -202,27 +210,6 @@ void TForm1::ShowListAfterMerge() {
     }
 }
 
-namespace {
-
-// A job that ends by its owner's word tells nobody: while a start waits, the table is asked
-// again each half second.
-void WatchWhileWaiting(TForm1& main) {
-    auto* timer = dynamic_cast<TTimer*>(main.FindComponent("MergeWaitTimer"));
-    if (!timer) {
-        timer = new TTimer(&main);
-        timer->SetName("MergeWaitTimer");
-        timer->SetInterval(500);
-        timer->OnTimer = [&main, timer](TObject*) {
-            qlk::core::OrderWriters& writers = main.RunSession().Writers;
-            writers.Recheck();
-            if (!writers.Waiting(qlk::core::OrderJob::Merge)) timer->SetEnabled(false);
-        };
-    }
-    timer->SetEnabled(true);
-}
-
-}  // namespace
-
 void TForm1::StartMergeRun() {
     MergeRequest request = std::exchange(nextRequest, {});
     auto* running = dynamic_cast<TMyThreadb*>(MergeThread);
@@ -240,7 +227,7 @@ void TForm1::StartMergeRun() {
                     if (Form1 == this) StartWaitingMergeRun();
                 });
             });
-            WatchWhileWaiting(*this);
+            qlk::core::RecheckWhileWaiting(qlk::core::OrderJob::Merge);
         }
         return;
     }

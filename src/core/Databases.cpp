@@ -184,6 +184,7 @@ bool ConnectArchiveDatabase(Session& session, const std::string& lanServer, TADO
         return false;
     }
     if (!EndUnlessWritable(session, archive)) return false;
+    session.KnowArchive();
     try {
         goods.Open();
     } catch (const std::exception& e) {

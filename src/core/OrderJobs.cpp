@@ -1,12 +1,14 @@
 #include "core/OrderJobs.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "core/Unit1.h"
 #include "platform/data/KnownData.h"
 #include "platform/os/Log.h"
 #include "platform/os/Threads.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Dialogs.h"
 
 namespace qlk::core {
@@ -24,13 +26,11 @@ bool& TakeWaiting() {
 }
 
 bool Switched(Session& session) {
-    qlk::data::KnownData* data = session.Data();
-    if (!data) return false;
     try {
-        return data->Switched();
+        return session.DataSwitched();
     } catch (const std::exception& e) {
         // A stamp that cannot be read is no switch seen: the commits check it again.
-        qlk::os::LogSwallowed("the order file's stamp not read", e);
+        qlk::os::LogSwallowed("the data's stamps not read", e);
         return false;
     }
 }
@@ -45,15 +45,17 @@ bool TakeSwitchedDataNow() {
     // A job that runs still holds ids of the old data: it stops at its next write, and the new data
     // is taken after it.
     if (std::ranges::any_of(kOrderJobs, [&](OrderJob job) { return session.Writers.Running(job); })) {
-        if (!std::exchange(TakeWaiting(), true))
+        if (!std::exchange(TakeWaiting(), true)) {
             session.Writers.WhenFree(OrderJob::Restore, [] {
                 TakeWaiting() = false;
                 TakeSwitchedData();
             });
+            RecheckWhileWaiting(OrderJob::Restore);
+        }
         return false;
     }
     qlk::os::Log("the order file was switched under this run by another program's restore: the data is read again");
-    session.Data()->Accept();
+    session.AcceptData();
     try {
         session.ReadListAgain();
     } catch (const std::exception& e) {
@@ -73,6 +75,35 @@ bool RefusedOnSwitchedData() {
     if (!Form1 || OwnRestore(Form1->RunSession()) || !Switched(Form1->RunSession())) return false;
     if (!TakeSwitchedDataNow()) ShowMessage("订单数据已被另一个程序恢复为备份中的数据，请等正在进行的工作停止后重试！");
     return true;
+}
+
+void RecheckWhileWaiting(OrderJob job) {
+    if (!Form1) return;
+    TForm1& main = *Form1;
+    const std::string name = "WaitTimer" + std::to_string(static_cast<int>(job));
+    auto* timer = dynamic_cast<TTimer*>(main.FindComponent(name));
+    if (!timer) {
+        timer = new TTimer(&main);
+        timer->SetName(name);
+        timer->SetInterval(500);
+        timer->OnTimer = [&main, timer, job](TObject*) {
+            OrderWriters& writers = main.RunSession().Writers;
+            writers.Recheck();
+            if (!writers.Waiting(job)) timer->SetEnabled(false);
+        };
+    }
+    timer->SetEnabled(true);
+}
+
+std::uint64_t DataTurn() { return Form1 ? Form1->RunSession().DataTurn() : 0; }
+
+bool SwitchedSince(std::uint64_t turn) {
+    if (!Form1 || OwnRestore(Form1->RunSession())) return false;
+    if (Switched(Form1->RunSession())) {
+        TakeSwitchedDataNow();
+        return true;
+    }
+    return Form1->RunSession().DataTurn() != turn;
 }
 
 void WatchForSwitchedData() {

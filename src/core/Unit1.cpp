@@ -340,7 +340,7 @@ void TForm1::FormCreate(TObject*) {
     DbOpenFailed = 0;
     AppDir = qlk::os::ProgramDir();
     // Records of an earlier boot of this machine are told ended by it, never a cloned machine's.
-    Station::KnowBootsIn(AppDir);
+    Station::KnowBoots();
     LoadMainSettings();
     if (!CompactWorkingFile(AppDir)) return;
 

@@ -7,6 +7,7 @@
 #include "contents/domain/GoodsTable.h"
 #include "contents/domain/ListContents.h"
 #include "core/MakerServer.h"
+#include "core/OrderJobs.h"
 #include "core/PddRouter.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
@@ -134,8 +135,12 @@ public:
         // The merge run lists the orders again at its end.
         listBehind_ = false;
         OnUi([&] {
+            const std::uint64_t turn = qlk::core::DataTurn();
             // The store is done: the merge it asks for does not wait for the rest of the run.
             qlk::download::EndDownloadTurn();
+            // What it stored went with data another program's restore has replaced: the seller is
+            // told of the switch instead.
+            if (qlk::core::SwitchedSince(turn)) return;
             Form1->OrdersChanged = 1;
             // The merge closes the progress window at its end, with the run's message in it.
             qlk::contents::AskOfNextMerge({.closingText = messageAfter});

@@ -4,9 +4,11 @@
 
 #include "contents/MergeThread.h"
 #include "core/Databases.h"
+#include "core/OrderJobs.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
 #include "core/domain/SchemaCheck.h"
+#include "exchange/Unit18.h"
 #include "exchange/domain/ImportJournal.h"
 #include "exchange/domain/ImportText.h"
 #include "exchange/domain/StoredOrderNumbers.h"
@@ -296,6 +298,13 @@ bool UndoImportsLeftByThisProgram(TForm1& main) {
 
 void TForm1::FinishImport(bool alwaysMarkAscending, int ordersImported, const std::string& refusedValues,
                           const std::string& note, const std::string& storedAlready) {
+    // Its orders went into data another program's restore has replaced since: the seller is told
+    // of the switch, not of a count of orders the data does not hold.
+    if (qlk::core::SwitchedSince(Form18->ImportDataTurn())) {
+        Form14->WithdrawCancel();
+        Form14->Close();
+        return;
+    }
     if (alwaysMarkAscending || TimeAscending == 0) MarkTimeOrder(true);
     if (TimeAscending == 0) {
         TimeAscending = 1;

@@ -193,6 +193,7 @@ bool TForm18::SetImportRunning(bool running) {
     if (running && !importTurn_) {
         if (qlk::core::RefusedBesideWriters(qlk::core::OrderJob::Import)) return false;
         importTurn_ = Form1->RunSession().Writers.TryBegin(qlk::core::OrderJob::Import);
+        importDataTurn_ = qlk::core::DataTurn();
     }
     importRunning_ = running;
     if (!running) importTurn_.Release();

@@ -58,6 +58,8 @@ public:
     // Also takes the import's turn among the jobs that write orders, and ends it. False when a job
     // that may not run beside an import keeps it back: the user is told, and nothing changes.
     bool SetImportRunning(bool running);
+    // The data the import began on (qlk::core::DataTurn).
+    std::uint64_t ImportDataTurn() const { return importDataTurn_; }
 
     // The package-contents piece of the order list's current row, which the caller has in edit
     // or insert state: may put the goods' short name into 品名 and always rewrites 规格 without the
@@ -112,6 +114,7 @@ private:
     void CancelExchangeImport();
 
     bool importRunning_ = false;
+    std::uint64_t importDataTurn_ = 0;
     qlk::core::OrderWriters::Hold importTurn_;
     std::unique_ptr<TMyThread> worker_;
     std::unique_ptr<TThread> sheetReader_;

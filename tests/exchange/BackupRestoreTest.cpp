@@ -39,6 +39,8 @@
 #include "exchange/domain/Archiver.h"
 #include "exchange/domain/Backup.h"
 #include "exchange/domain/ImportJournal.h"
+#include "orders/domain/OrderStore.h"
+#include "orders/domain/OrderTable.h"
 #include "ArchiverStandIn.h"
 #include "app/Program.h"
 #include "platform/data/ADO.h"
@@ -889,6 +891,54 @@ TEST_F(BackupRestore, BrowseOpensAtThePathShown) {
     }
 }
 
+// Another program's restore gives the archive a new stamp as it gives the order file one: the
+// history's 修改, 删除 and 撤回至订单处理 by the ids and tids they read before it write nothing into
+// the restored data.
+TEST_F(BackupRestore, HistoryWritesByIdsReadBeforeAnotherProgramsRestoreWriteNothing) {
+    qlktest::Execute(folder_.BackupDb(), "insert into shou(订单号,tid,姓名,outb) values('H1','H1','收件人1',2)");
+    // The backup holds another archived order under the same id and tid.
+    const ProgramFolder parts{ProgramFolder::Empty{}};
+    fs::copy(folder_.Path(), parts.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    qlktest::Execute(parts.BackupDb(), "update shou set 订单号='R1', 姓名='恢复1'");
+    const std::string archive = (backups_.Path() / "ordk.de").string();
+    Archiver({"a", "-t7z", "--", archive, "order.dba", "backup.dba"}, parts.Path());
+    Start();
+    const Variant id(std::stoi(qlktest::Query(folder_.BackupDb(), "select id from shou where 订单号='H1'")[0][0]));
+
+    const std::string dir = folder_.Path().string() + "/";
+    qlk::exchange::RestoreJob restore({.program = "7zz"}, {dir, dir + "order.dba", dir + "backup.dba"}, archive);
+    qlk::exchange::JobState state;
+    while ((state = restore.Poll()) == qlk::exchange::JobState::Running)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(state, qlk::exchange::JobState::Done) << restore.Failure();
+    const qlktest::Rows restored = {{"R1", "恢复1", "", "2"}};
+    const auto archived = [&] {
+        return qlktest::Query(folder_.BackupDb(), "select 订单号,姓名,coalesce(卖家备注,''),outb from shou");
+    };
+    ASSERT_EQ(archived(), restored);
+
+    qlk::orders::OrderStore store = qlk::orders::StoreOf(Form1->RunSession());
+    const struct {
+        const char* command;
+        std::function<void()> write;
+    } commands[] = {
+        {"修改",
+         [&] {
+             store.WriteArchived(id, {{"卖家备注", Variant("typed")}});
+         }},
+        {"删除订单", [&] { store.DeleteArchived({.rows = {id}}); }},
+        {"撤回至订单处理", [&] { store.TakeBackFromArchive("H1"); }},
+    };
+    for (const auto& c : commands) {
+        EXPECT_THROW(c.write(), EDataSwitched) << c.command;
+        EXPECT_EQ(archived(), restored) << c.command;
+        EXPECT_TRUE(qlktest::Query(folder_.OrderDb(), "select 1 from shou where tid='H1'").empty()) << c.command;
+    }
+    // The run takes the restored data and says so once.
+    program_.Dialogs().AnswerMessage();
+    TThread::CheckSynchronize();
+}
+
 TEST_F(BackupRestore, TheRestoreDialogOffersTheArchiveLastUsed) {
     Start();
     const std::string used = (backups_.Path() / "elsewhere" / "ordk.de").string();
@@ -1103,7 +1153,8 @@ TEST_F(RestoreSwitch, NoProgramStartsOnTheDataWhileItsSwitchGoesOn) {
     EXPECT_TRUE(qlk::core::DataHold::Held(current_.Path()));
     const qlk::exchange::RestoreFinish finish = qlk::exchange::FinishInterruptedRestore(dir);
     EXPECT_FALSE(finish.finished);
-    EXPECT_EQ(finish.obstacle, "另一个程序正在恢复数据，请等恢复完成");
+    EXPECT_EQ(finish.obstacle,
+              "本机的另一个程序（进程号" + std::to_string(::getpid()) + "）正在恢复数据，请等恢复完成");
     EXPECT_TRUE(fs::exists(current_.File("restore.plan")));
     {
         StartedProgram program(current_);
@@ -1118,6 +1169,64 @@ TEST_F(RestoreSwitch, NoProgramStartsOnTheDataWhileItsSwitchGoesOn) {
     EXPECT_EQ(DataSet(current_.Path()), "new");
     EXPECT_FALSE(qlk::core::DataHold::Held(current_.Path()));
     EXPECT_FALSE(fs::exists(current_.File("qlk-restore.lock")));
+}
+
+// A restore holds the data before it stages anything: a program started while it extracts and
+// checks the archive (however long that takes with a big archive) leaves its staged files alone and
+// waits, naming it, and so does another restore; the restore then ends with the archive's data.
+TEST_F(RestoreSwitch, AStartDuringAStagedRestoreLeavesItWhole) {
+    // The archiver stalls once it has extracted, until the test lets it end.
+    const fs::path archiver = archives_.Path() / "archiver";
+    const fs::path go = archives_.Path() / "go";
+    std::ofstream(archiver) << "#!/bin/sh\n7zz \"$@\" || exit $?\n"
+                            << "if [ \"$1\" = x ]; then while [ ! -e '" << go.string()
+                            << "' ]; do sleep 0.02; done; fi\n";
+    fs::permissions(archiver, fs::perms::owner_all);
+    const std::string dir = current_.Path().string() + "/";
+    const qlk::exchange::DataFiles files{dir, dir + "order.dba", dir + "backup.dba"};
+    qlk::exchange::RestoreJob restore({.program = archiver.string()}, files, archive_);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(current_.File("restoring") / "backup.dba") && std::chrono::steady_clock::now() < until) {
+        ASSERT_EQ(restore.Poll(), qlk::exchange::JobState::Running) << restore.Failure();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(fs::exists(current_.File("restoring") / "order.dba"));
+    const std::string named = "本机的另一个程序（进程号" + std::to_string(::getpid()) + "）";
+
+    const qlk::exchange::RestoreFinish start = qlk::exchange::FinishInterruptedRestore(dir);
+    EXPECT_FALSE(start.finished);
+    EXPECT_EQ(start.obstacle, named + "正在恢复数据，请等恢复完成");
+    qlk::exchange::RestoreJob another({.program = "7zz"}, files, archive_);
+    EXPECT_EQ(another.Poll(), qlk::exchange::JobState::Failed);
+    EXPECT_EQ(another.Failure(), "数据恢复失败：" + named + "正在恢复数据，请等其完成后重试，数据未改动。");
+    EXPECT_TRUE(fs::exists(current_.File("restoring") / "order.dba")) << "the staged files were removed";
+    EXPECT_TRUE(fs::exists(current_.File("restoring") / "backup.dba")) << "the staged files were removed";
+
+    std::ofstream(go).put('\n');
+    qlk::exchange::JobState state;
+    while ((state = restore.Poll()) == qlk::exchange::JobState::Running)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(state, qlk::exchange::JobState::Done) << restore.Failure();
+    EXPECT_EQ(DataSet(current_.Path()), "new");
+}
+
+// Something other than a lock file at the hold's name (a folder a user or a tool made) keeps a
+// start from the staged files and the plan, and keeps a restore from beginning: neither can hold
+// the data against the other.
+TEST_F(RestoreSwitch, AHoldThatCannotBeTakenKeepsTheStartAndTheRestoreBack) {
+    const std::string dir = current_.Path().string() + "/";
+    fs::create_directory(current_.File("qlk-restore.lock"));
+    fs::create_directory(current_.File("restoring"));
+    fs::copy_file(parts_.OrderDb(), current_.File("restoring") / "order.dba");
+    const char* const refusal = "软件文件夹中的“qlk-restore.lock”无法建立，请检查软件所在的文件夹";
+    const qlk::exchange::RestoreFinish start = qlk::exchange::FinishInterruptedRestore(dir);
+    EXPECT_FALSE(start.finished);
+    EXPECT_EQ(start.obstacle, refusal);
+    EXPECT_TRUE(fs::exists(current_.File("restoring") / "order.dba"));
+    qlk::exchange::RestoreJob restore({.program = "7zz"}, {dir, dir + "order.dba", dir + "backup.dba"}, archive_);
+    EXPECT_EQ(restore.Poll(), qlk::exchange::JobState::Failed);
+    EXPECT_EQ(restore.Failure(), "数据恢复失败：" + std::string(refusal) + "，数据未改动。");
+    EXPECT_EQ(DataSet(current_.Path()), "old");
 }
 
 // Until its switch is recorded a restore may be cancelled, which changes nothing; the switch runs

@@ -652,9 +652,8 @@ TEST_F(CutOffImport, TheStartTakesOutOnlyRunsProvenEnded) {
         // This machine's, under the name it had before it was renamed.
         {"renamed-" + gone + "o" + thisBoot, "renamed.csv", Lock::None, true},
     };
-    // The boots this machine had, as its program folder keeps them.
-    std::ofstream(folder_.File("qlk-boots")) << "an-earlier-boot\n";
-    qlk::waybill::Station::KnowBootsIn(folder_.Path());
+    // The boots this machine had, as it keeps them of itself.
+    const qlktest::EarlierBoots earlierBoots({"an-earlier-boot"});
     TADOConnection orders;
     Open(orders);
     std::vector<std::unique_ptr<qlk::os::LifeLock>> held;
@@ -991,6 +990,47 @@ TEST_F(CutOffImport, AnImportWhoseDataAnotherProgramsRestoreSwitchedStoresNothin
     EXPECT_EQ(FileOrders(), 0);
     EXPECT_EQ(Query(folder_.OrderDb(), "select 订单号 from shou"), (qlktest::Rows{{"restored"}}));
     EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from import_journal")[0][0], "0");
+}
+
+// Another program's restore switches the data once an import has stored its every order, before
+// the import's end has reached the window: the restored data holds none of them, so the seller is
+// told of the switch, never of the count.
+TEST_F(CutOffImport, AnImportThatEndsInsideASwitchTellsTheSwitchNotItsCount) {
+    const int lines = 300;
+    StartedProgram program(folder_);
+    program.Start();
+    const std::string path = Write(Road::Fixed, lines);
+    // What the backup holds: none of the file's orders.
+    const fs::path restored = work_.File("restored.dba");
+    ASSERT_EQ(qlk::data::SnapshotDatabase(folder_.OrderDb().string(), restored.string()), qlk::data::Snapshot::Written);
+    // The restore comes as the last stored order shows, before the run's end reaches the window;
+    // it waits while the run writes.
+    bool switched = false;
+    const auto switchOnceStored = [&] {
+        if (switched || FileOrders() < lines) return;
+        ASSERT_EQ(qlk::data::StampAnew(restored.string(), folder_.OrderDb().string()), qlk::data::Overwrite::Written);
+        switched = qlk::data::OverwriteDatabase(restored.string(), folder_.OrderDb().string()) ==
+                   qlk::data::Overwrite::Written;
+    };
+    program.Dialogs().AnswerMessage();
+    ASSERT_TRUE(BeginImport(Road::Fixed, path));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Form18->ImportRunning() && std::chrono::steady_clock::now() < until) {
+        switchOnceStored();
+        TThread::CheckSynchronize();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(switched);
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+    TThread::CheckSynchronize();
+    EXPECT_EQ(FileOrders(), 0);
+    const std::string count = qlk::exchange::ImportedCountText(lines);
+    EXPECT_FALSE(Form14->Visible() && Form14->Button1->Visible() && Form14->Label1->Caption().starts_with(count))
+        << Form14->Label1->Caption();
+    EXPECT_EQ(
+        program.Dialogs().MessageTexts(),
+        std::vector<std::string>{"订单数据已被另一个程序恢复为备份中的数据，正在进行的工作已停止，没有写入任何订单。"
+                                 "订单列表已重新读取，请核对后重试！"});
 }
 
 // Two programs start importing one file: while the first imports it, the second is told so, naming

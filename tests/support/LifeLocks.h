@@ -4,11 +4,15 @@
 // its place by a user or a sync or restore tool (a folder, a link, a copy).
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ProgramFolder.h"
+#include "core/domain/Station.h"
 #include "platform/os/LifeLock.h"
 #include "platform/os/System.h"
 
@@ -36,6 +40,33 @@ inline std::string StationOfAnotherMachine(long pid, const std::string& token) {
     return "another-" + qlk::os::HostName() + ":" + std::to_string(pid) + ":" + token +
            ":a-boot-of-another-machine:0:0123456789AB:" + qlk::os::PidNamespace();
 }
+
+// What this machine keeps of itself, in a folder of the test's for the test's time: the boots
+// given are taken for earlier boots of this machine.
+class EarlierBoots {
+public:
+    explicit EarlierBoots(const std::vector<std::string>& boots) {
+        if (const char* previous = std::getenv("XDG_STATE_HOME")) previous_ = previous;
+        setenv("XDG_STATE_HOME", state_.Path().c_str(), 1);
+        std::filesystem::create_directories(qlk::core::Station::BootsFile().parent_path());
+        std::ofstream file(qlk::core::Station::BootsFile());
+        for (const std::string& boot : boots) file << boot << "\n";
+        file.close();
+        qlk::core::Station::KnowBoots();
+    }
+    ~EarlierBoots() {
+        if (previous_)
+            setenv("XDG_STATE_HOME", previous_->c_str(), 1);
+        else
+            unsetenv("XDG_STATE_HOME");
+    }
+    EarlierBoots(const EarlierBoots&) = delete;
+    EarlierBoots& operator=(const EarlierBoots&) = delete;
+
+private:
+    ProgramFolder state_{ProgramFolder::Empty{}};
+    std::optional<std::string> previous_;
+};
 
 // Which file stands at `path` itself, as a life lock's Identity() names it; empty for none.
 inline std::string IdentityAt(const std::filesystem::path& path) {

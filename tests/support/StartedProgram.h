@@ -68,7 +68,12 @@ public:
         // Per-user settings (the report designer's) go into the test's folder, not the home.
         if (const char* previous = std::getenv("XDG_CONFIG_HOME")) previousConfigHome_ = previous;
         setenv("XDG_CONFIG_HOME", folder.File("config").c_str(), 1);
+        // So does what the machine keeps of itself (its boots).
+        if (const char* previous = std::getenv("XDG_STATE_HOME")) previousStateHome_ = previous;
+        OnMachine(folder.File("machine-state"));
     }
+    // What the machine the program runs on keeps of itself is in `state`; call before Start.
+    void OnMachine(const std::filesystem::path& state) { setenv("XDG_STATE_HOME", state.c_str(), 1); }
     // The real print engine instead of the recording one; call before Start.
     void UseOwnPrintEngine() { engine_.UseOwnEngine(); }
     ~StartedProgram() {
@@ -78,6 +83,10 @@ public:
             setenv("XDG_CONFIG_HOME", previousConfigHome_->c_str(), 1);
         else
             unsetenv("XDG_CONFIG_HOME");
+        if (previousStateHome_)
+            setenv("XDG_STATE_HOME", previousStateHome_->c_str(), 1);
+        else
+            unsetenv("XDG_STATE_HOME");
     }
     StartedProgram(const StartedProgram&) = delete;
     StartedProgram& operator=(const StartedProgram&) = delete;
@@ -129,7 +138,7 @@ private:
         }
     }
 
-    std::optional<std::string> previousConfigHome_;
+    std::optional<std::string> previousConfigHome_, previousStateHome_;
     RecordingEngineScope engine_;
     const ProgramFolder& folder_;
     FakeServices services_;

@@ -83,10 +83,8 @@ TEST(Station, EndsWithAFreeLifeLockOrWhereNoLockCanBeTakenWithItsProcessInThisPi
     const std::string cloneBoot = ":a-boot-of-a-clone:1";
     const std::string clone = id(gone, cloneBoot, here);
     End(Running(clone, folder.Path()));
-    // This machine's earlier boots, as its program folder keeps them.
-    qlktest::ProgramFolder programFolder{qlktest::ProgramFolder::Empty{}};
-    std::ofstream(programFolder.File("qlk-boots")) << "an-earlier-boot\n";
-    Station::KnowBootsIn(programFolder.Path());
+    // This machine's earlier boots, as it keeps them of itself.
+    const qlktest::EarlierBoots earlierBoots({"an-earlier-boot"});
     const std::string otherDevice = id(gone, itsStart, ":0123456789AB:" + pidNamespace);
     End(Running(otherDevice, folder.Path()));
     const std::string olderForm = host + ":" + std::to_string(gone) + ":token-of-an-older-form";

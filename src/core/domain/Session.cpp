@@ -20,6 +20,18 @@ void Session::TakePlaceOnData() {
 
 void Session::KnowData() { knownData_ = std::make_unique<qlk::data::KnownData>(*orderConnection_); }
 
+void Session::KnowArchive() { knownArchive_ = std::make_unique<qlk::data::KnownData>(*backupConnection_); }
+
+bool Session::DataSwitched() {
+    return (knownData_ && knownData_->Switched()) || (knownArchive_ && knownArchive_->Switched());
+}
+
+void Session::AcceptData() {
+    for (qlk::data::KnownData* known : {knownData_.get(), knownArchive_.get()})
+        if (known) known->Accept();
+    ++dataTurn_;
+}
+
 void Session::ReadListAgain() {
     TMemTableEh& buffer = ListBuffer();
     const int row = buffer.Active() ? buffer.RecNo() : 0;

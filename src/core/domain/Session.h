@@ -97,7 +97,15 @@ public:
     // Knows the data as the order file holds it now, so that no connection of the run writes into
     // data switched under it (qlk::data::KnownData); none before.
     void KnowData();
-    qlk::data::KnownData* Data() { return knownData_.get(); }
+    // Knows the archive's data likewise, once it is connected.
+    void KnowArchive();
+    // Whether a file the run knows was switched under it; raises where a stamp cannot be read.
+    bool DataSwitched();
+    // Takes the data as the files hold it now, once the run has let go of what it read before.
+    void AcceptData();
+    // How many switches of the data the run has taken: a job that began on one and ends on another
+    // stored into data that is no longer there.
+    std::uint64_t DataTurn() const { return dataTurn_; }
     // Reads the order list again, where the grid stands.
     void ReadListAgain();
 
@@ -127,7 +135,8 @@ private:
     std::unique_ptr<TDataSetDriverEh> listDriver_ = std::make_unique<TDataSetDriverEh>();
     std::unique_ptr<TMemTableEh> listBuffer_ = std::make_unique<TMemTableEh>();
     // Let go before the connection it reads through.
-    std::unique_ptr<qlk::data::KnownData> knownData_;
+    std::unique_ptr<qlk::data::KnownData> knownData_, knownArchive_;
+    std::uint64_t dataTurn_ = 0;
     std::shared_ptr<const qlk::os::LifeLock> placeOnData_;
 };
 

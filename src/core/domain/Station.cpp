@@ -1,6 +1,7 @@
 #include "core/domain/Station.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -165,11 +166,23 @@ std::string Station::Named(const std::string& id) {
     return "电脑“" + (fields.empty() ? std::string() : fields[kHost]) + "”上的程序" + process;
 }
 
-void Station::KnowBootsIn(const std::filesystem::path& folder) {
+std::filesystem::path Station::BootsFile() {
+    std::filesystem::path state;
+    if (const char* own = std::getenv("XDG_STATE_HOME"); own && *own == '/')
+        state = own;
+    else if (const char* home = std::getenv("HOME"); home && *home == '/')
+        state = std::filesystem::path(home) / ".local" / "state";
+    else
+        return {};
+    return state / "quillark" / "boots";
+}
+
+void Station::KnowBoots() {
     // Enough boots for records that wait for the machine's next start, however long it is off.
     constexpr std::size_t kKept = 64;
     constexpr std::size_t kLimit = 64 * 1024;
-    const std::filesystem::path file = folder / "qlk-boots";
+    const std::filesystem::path file = BootsFile();
+    if (file.empty()) return qlk::os::Log("this machine's boots not kept: the user has no home folder");
     std::vector<std::string> boots;
     if (std::ifstream in(file, std::ios::binary); in) {
         std::string text(kLimit, '\0');
@@ -189,8 +202,11 @@ void Station::KnowBootsIn(const std::filesystem::path& folder) {
     if (boots.size() > kKept) boots.erase(boots.begin(), boots.end() - kKept);
     std::string text;
     for (const std::string& boot : boots) text += boot + "\n";
-    if (const auto error = qlk::os::ReplaceFileContents(file.string(), text))
-        qlk::os::Log("this machine's boots not kept in " + file.string() + ": " + *error);
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    if (error) return qlk::os::Log("this machine's boots not kept in " + file.string() + ": " + error.message());
+    if (const auto failed = qlk::os::ReplaceFileContents(file.string(), text))
+        qlk::os::Log("this machine's boots not kept in " + file.string() + ": " + *failed);
 }
 
 namespace {
@@ -279,10 +295,15 @@ std::vector<OtherProgram> OtherProgramsOn(TADOConnection& orders) {
     return programs;
 }
 
-std::unique_ptr<const qlk::os::LifeLock> DataHold::Take(const std::filesystem::path& folder) {
-    if (Held(folder)) return nullptr;
-    // Where the folder's files cannot be locked, nothing is held: the hold is as good as the folder lets it be.
-    return std::make_unique<const qlk::os::LifeLock>(folder / kDataHold, Station::ThisProcess().id);
+DataHold::DataHold(const std::filesystem::path& folder) : lock_(folder / kDataHold, Station::ThisProcess().id) {
+    if (lock_.State() != qlk::os::SoleLock::Outcome::Taken) return;
+    const std::optional<qlk::os::LifeLockFile> found = qlk::os::ReadLifeLockFile(folder / kDataHold);
+    holder_ = found ? Station::Named(found->note) : "另一个程序";
+}
+
+bool DataHold::Taken() const {
+    // Where the folder's files cannot be locked, the hold is as good as the folder lets it be.
+    return lock_.State() == qlk::os::SoleLock::Outcome::Held || lock_.State() == qlk::os::SoleLock::Outcome::NoLocking;
 }
 
 bool DataHold::Held(const std::filesystem::path& folder) {

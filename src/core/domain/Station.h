@@ -46,10 +46,14 @@ struct Station {
     static std::filesystem::path LifeFile(const std::string& id, const std::filesystem::path& folder);
     // How the user knows the station's program: its computer and its process.
     static std::string Named(const std::string& id);
-    // Takes the boots of this machine that the program folder `folder` keeps, and keeps the
-    // current one there: a station of an earlier boot is this machine's only where its boot is
-    // known so. A machine cloned from this one has its name and identity, never its later boots.
-    static void KnowBootsIn(const std::filesystem::path& folder);
+    // Takes the boots of this machine that it keeps of itself, and keeps the current one: a station
+    // of an earlier boot is this machine's only where its boot is known so. They are kept in the
+    // user's state folder on this machine ($XDG_STATE_HOME, else ~/.local/state), never in a folder
+    // a machine cloned from this one may share: a clone has this machine's name and identity, and
+    // its boots must never pass for this machine's.
+    static void KnowBoots();
+    // Where this machine keeps its boots; empty where the user has no home to keep them in.
+    static std::filesystem::path BootsFile();
 };
 
 // Another program on the data of a folder, as its life lock there or its records in the order
@@ -65,14 +69,25 @@ struct OtherProgram {
 // whose import runs or claims the file records, as long as it is not proven ended.
 std::vector<OtherProgram> OtherProgramsOn(TADOConnection& orders);
 
-// The data of a folder held for a restore's switch: while its lock is held no program starts on
-// the data, and each program that started before is known by its life lock (OtherProgramsOn).
-struct DataHold {
-    // Takes the hold in `folder`; nothing where another program holds it. Where the folder's files
-    // cannot be locked, the lock returned holds nothing.
-    static std::unique_ptr<const qlk::os::LifeLock> Take(const std::filesystem::path& folder);
+// The data of a folder held by a restore from before it stages anything until its switch ends, and
+// by a start while it looks at what a restore left: while it is held no program starts on the data,
+// no other restore begins, and each program that started before is known by its life lock
+// (OtherProgramsOn).
+class DataHold {
+public:
+    // Takes the hold in `folder`, unless another program holds it or something else stands at its
+    // name. Where the folder's files cannot be locked at all, it is taken and holds nothing.
+    explicit DataHold(const std::filesystem::path& folder);
+    bool Taken() const;
+    // Who holds it, when it was not taken for that, as the user knows them (Station::Named);
+    // empty when it was not taken because no lock can be made at its name.
+    const std::string& Holder() const { return holder_; }
     // Whether another program holds it now.
     static bool Held(const std::filesystem::path& folder);
+
+private:
+    qlk::os::SoleLock lock_;
+    std::string holder_;
 };
 
 }  // namespace qlk::core

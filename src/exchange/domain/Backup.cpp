@@ -114,6 +114,13 @@ std::vector<core::OtherProgram> ProgramsOnFile(const std::string& orderFile) {
     return core::OtherProgramsOn(orders);
 }
 
+// What keeps a restore or a start from the hold of the data, in the user's words; `wait` tells
+// what to do where another program holds it.
+std::string HoldRefusal(const core::DataHold& hold, const std::string& wait) {
+    if (hold.Holder().empty()) return "软件文件夹中的“qlk-restore.lock”无法建立，请检查软件所在的文件夹";
+    return hold.Holder() + "正在恢复数据，" + wait;
+}
+
 // Where a backup job's life lock is, beside the new archive it writes.
 std::string NewArchiveLife(const std::string& newArchive) { return newArchive + ".lock"; }
 
@@ -432,11 +439,12 @@ void RemoveWhatKilledBackupsLeft(const std::string& programDir) {
 }
 
 RestoreFinish FinishInterruptedRestore(const std::string& programDir, const os::InstallStepObserver& onStep) {
-    // Another program's restore is switching the files: neither its staged files nor its plan are
-    // this start's to touch.
-    if (core::DataHold::Held(programDir)) {
-        os::Log("restore: another program restores the data; the start waits");
-        return {false, "另一个程序正在恢复数据，请等恢复完成"};
+    // Another program's restore stages or switches the files: neither its staged files nor its plan
+    // are this start's to touch. Held, no restore begins while the start looks at them.
+    const core::DataHold hold(programDir);
+    if (!hold.Taken()) {
+        os::Log("restore: the data is held by another program, or its hold cannot be taken; the start waits");
+        return {false, HoldRefusal(hold, "请等恢复完成")};
     }
     if (!os::InstallPlanPending(programDir, kRestoreSet)) {
         std::error_code error;
@@ -472,11 +480,20 @@ RestoreJob::RestoreJob(ArchiverSettings archiver, DataFiles files, std::string a
         Fail("数据文件不在软件文件夹中" + std::string(kUnchanged), "restore: databases outside " + files_.programDir);
         return;
     }
+    // Held before anything is staged: no start removes what it stages, and no other restore stages
+    // beside it.
+    auto hold = std::make_unique<const core::DataHold>(programDir);
+    if (!hold->Taken()) {
+        Fail(HoldRefusal(*hold, "请等其完成后重试") + kUnchanged, "restore: the data is held by another program");
+        return;
+    }
+    hold_ = std::move(hold);
     if (os::InstallPlanPending(programDir, kRestoreSet)) {
         Fail("上次的数据恢复尚未完成，请重新启动软件" + std::string(kUnchanged),
              "restore: an earlier switch is pending");
         return;
     }
+    // What a restore that was cut off before its switch staged.
     os::DiscardInstall(programDir, kRestoreSet);
     stage_ = (Staged(programDir) / "").string();
     if (!fs::create_directory(stage_, error) || error) {
@@ -494,8 +511,14 @@ RestoreJob::~RestoreJob() {
     if (applying_.joinable()) applying_.join();
     run_.reset();
     extraction_.reset();
+    LetGo();
+}
+
+void RestoreJob::LetGo() {
+    if (!hold_) return;
     if (!stage_.empty() && state_ != JobState::Done && !finishesAtNextStart_)
         os::DiscardInstall(files_.programDir, kRestoreSet);
+    hold_.reset();
 }
 
 int RestoreJob::Percent() const {
@@ -518,6 +541,7 @@ JobState RestoreJob::Fail(const std::string& message, const std::string& logLine
     extraction_.reset();
     failure_ = "数据恢复失败：" + message + "。";
     state_ = JobState::Failed;
+    LetGo();
     return state_;
 }
 
@@ -606,13 +630,8 @@ void RestoreJob::Apply() {
             return void(
                 Fail("备份文件中的数据库已损坏" + std::string(kUnchanged), std::string("restore: damaged ") + name));
     }
-    // From here until the switch ends no program starts on the data, and every program that
+    // Held since the job began, no program has started on the data since, and every program that
     // started before is known by its life lock: none may be running.
-    const fs::path folder = fs::path(files_.orderFile).parent_path();
-    const std::unique_ptr<const os::LifeLock> hold = core::DataHold::Take(folder);
-    if (!hold)
-        return void(Fail("另一个程序正在恢复数据，请等其完成后重试" + std::string(kUnchanged),
-                         "restore: the data is held by another restore"));
     std::vector<core::OtherProgram> programs;
     try {
         programs = ProgramsOnFile(files_.orderFile);
@@ -630,14 +649,16 @@ void RestoreJob::Apply() {
     if (!data::DatabaseFree(files_.orderFile) || !data::DatabaseFree(files_.archiveFile))
         return void(Fail(busy + std::string(kUnchanged), "restore: a database is held by another connection"));
     if (stop_) return void(Fail("已取消" + std::string(kUnchanged), "restore: stopped before the switch"));
-    // Every program that read the data before tells the switched data by its stamp.
-    if (const data::Overwrite stamped = data::StampAnew(stage_ + kOrderDb, files_.orderFile);
-        stamped != data::Overwrite::Written)
-        return void(
-            Fail(std::string(stamped == data::Overwrite::Full ? "恢复的数据无法写入：磁盘空间不足，请清理磁盘后重试"
-                                                              : "恢复的数据无法写入，请检查软件所在的磁盘") +
-                     kUnchanged,
-                 "restore: the staged order file not stamped"));
+    // Every program that read the data before tells the switched data by its stamps, the
+    // archive's as the order file's.
+    for (const auto& [staged, inPlace] : {std::pair{kOrderDb, &files_.orderFile}, {kArchiveDb, &files_.archiveFile}})
+        if (const data::Overwrite stamped = data::StampAnew(stage_ + staged, *inPlace);
+            stamped != data::Overwrite::Written)
+            return void(
+                Fail(std::string(stamped == data::Overwrite::Full ? "恢复的数据无法写入：磁盘空间不足，请清理磁盘后重试"
+                                                                  : "恢复的数据无法写入，请检查软件所在的磁盘") +
+                         kUnchanged,
+                     std::string("restore: the staged ") + staged + " not stamped"));
     applyStep_ = kSwitching;
     try {
         os::RecordInstallPlan(files_.programDir, {kOrderDb, kArchiveDb}, kRestoreSet);
@@ -653,6 +674,7 @@ void RestoreJob::Apply() {
     case Switch::Done:
         os::Log("restore: finished");
         state_ = JobState::Done;
+        LetGo();
         return;
     case Switch::NothingChanged:
         os::DiscardInstall(files_.programDir, kRestoreSet);

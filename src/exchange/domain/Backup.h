@@ -115,6 +115,8 @@ public:
 
 private:
     JobState Fail(const std::string& message, const std::string& logLine);
+    // Lets go of the data's hold, and first of what the job staged unless its switch needs it.
+    void LetGo();
     JobState Extract(const std::vector<ArchiveMember>& members);
     // On the job's thread: the extracted files checked, then the switch.
     void Apply();
@@ -127,6 +129,8 @@ private:
     DataFiles files_;
     std::string archive_;
     os::InstallStepObserver onSwitchStep_;
+    // Held from before the job stages anything until it ends, or its switch is left to the next start.
+    std::unique_ptr<const core::DataHold> hold_;
     std::string stage_;
     std::vector<ArchiveMember> members_;
     std::uint64_t listedBytes_ = 0;

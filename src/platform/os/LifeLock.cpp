@@ -157,6 +157,57 @@ LifeLock::~LifeLock() {
     ::close(fd_);
 }
 
+SoleLock::SoleLock(std::filesystem::path file, const std::string& note) : file_(std::move(file)) {
+    // A holder letting go removes the name between another's open and its lock: that one then
+    // holds a file no one sees, and opens the name again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            Log("sole lock " + file_.string() + " not opened: " + std::strerror(errno));
+            outcome_ = Outcome::Failed;
+            return;
+        }
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            Log("sole lock " + file_.string() + " is no regular file");
+            ::close(fd);
+            outcome_ = Outcome::Failed;
+            return;
+        }
+        struct flock range = WholeFile();
+        if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EAGAIN || error == EACCES) {
+                outcome_ = Outcome::Taken;
+                return;
+            }
+            Log("sole lock " + file_.string() + " not taken: " + std::strerror(error));
+            outcome_ = LockingUnsupported(error) ? Outcome::NoLocking : Outcome::Failed;
+            return;
+        }
+        if (!NamesOpenFile(file_.string(), fd)) {
+            ::close(fd);
+            continue;
+        }
+        if (::fchmod(fd, 0644) != 0) Log("sole lock " + file_.string() + " not made readable: " + std::strerror(errno));
+        if (::ftruncate(fd, 0) != 0) Log("sole lock " + file_.string() + " not emptied: " + std::strerror(errno));
+        WriteNote(fd, IdentityOfOpenFile(fd), note, file_);
+        fd_ = fd;
+        outcome_ = Outcome::Held;
+        return;
+    }
+    Log("sole lock " + file_.string() + " not taken: its file was removed each time");
+    outcome_ = Outcome::Taken;
+}
+
+SoleLock::~SoleLock() {
+    if (fd_ < 0) return;
+    // Removed while still held: a taker that opened it before finds the name gone once it locks.
+    if (::unlink(file_.c_str()) != 0) Log("sole lock " + file_.string() + " not removed: " + std::strerror(errno));
+    ::close(fd_);
+}
+
 WritingLock::WritingLock(const std::filesystem::path& file) {
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {

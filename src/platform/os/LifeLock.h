@@ -49,6 +49,30 @@ private:
     int fd_ = -1;
 };
 
+// A lock one holder at a time has on a file of a fixed name, whichever machine sharing the folder
+// it runs on: taking it fails while another holds it. The holder never puts another file in the
+// name's place, so two takers never both hold it however they interleave. The file holds `note`
+// (ReadLifeLockFile reads it) and goes when its holder lets go; a killed holder's stays, free.
+class SoleLock {
+public:
+    enum class Outcome {
+        Held,       // this holder has it
+        Taken,      // another holds it
+        NoLocking,  // the folder's file system cannot lock: nothing is held
+        Failed,     // no regular file can be made or locked at the name (a folder, a link stands there)
+    };
+    SoleLock(std::filesystem::path file, const std::string& note);
+    ~SoleLock();
+    SoleLock(const SoleLock&) = delete;
+    SoleLock& operator=(const SoleLock&) = delete;
+    Outcome State() const { return outcome_; }
+
+private:
+    std::filesystem::path file_;
+    int fd_ = -1;
+    Outcome outcome_ = Outcome::Failed;
+};
+
 enum class LifeState {
     Held,     // its holder runs
     Free,     // its holder ended

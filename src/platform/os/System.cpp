@@ -235,7 +235,26 @@ bool ProcessRunning(long pid) {
 
 std::string HostName() { return QSysInfo::machineHostName().toStdString(); }
 
+namespace {
+
+std::mutex bootMutex;
+std::string& AssumedBoot() {
+    static std::string boot;
+    return boot;
+}
+
+}  // namespace
+
+void AssumeBootId(const std::string& boot) {
+    std::lock_guard lock(bootMutex);
+    AssumedBoot() = boot;
+}
+
 std::string BootId() {
+    {
+        std::lock_guard lock(bootMutex);
+        if (!AssumedBoot().empty()) return AssumedBoot();
+    }
     QFile file("/proc/sys/kernel/random/boot_id");
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.read(64).trimmed().toStdString();

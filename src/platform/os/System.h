@@ -87,6 +87,9 @@ bool ProcessRunning(long pid);
 std::string HostName();
 // This boot of the machine, as the kernel names it; empty where it cannot be read.
 std::string BootId();
+// For tests that play another boot (a cloned machine's): what BootId names from now on; empty for
+// the kernel's again.
+void AssumeBootId(const std::string& boot);
 // When the process with that id started, in clock ticks since the boot; 0 when no such process
 // runs or its start cannot be read. With the boot it tells a process from a later one that was
 // given the same id.

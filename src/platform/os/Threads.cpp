@@ -265,7 +265,7 @@ void TThread::Run() {
         qlk::os::LogSwallowed("the thread ended with an error");
     }
     StartCreatedBy(std::this_thread::get_id());
-    finished_ = true;
+    executed_ = true;
     if (OnTerminate) {
         try {
             Synchronize([this] { OnTerminate(this); });
@@ -273,6 +273,9 @@ void TThread::Run() {
             qlk::os::LogSwallowed("the end of the thread was not handled");
         }
     }
+    // Only once its end is handled (a turn among jobs given back there): whoever sees it finished
+    // and starts a job meets nothing of it.
+    finished_ = true;
     const bool freeItself = freeOnTerminate_;
     {
         std::lock_guard lock(Sync().mutex);
@@ -284,7 +287,7 @@ void TThread::Run() {
     if (freeItself) delete this;
 }
 
-std::exception_ptr TThread::FatalException() const { return finished_ ? fatal_ : nullptr; }
+std::exception_ptr TThread::FatalException() const { return executed_ ? fatal_ : nullptr; }
 
 int TThread::WaitFor() {
     TakeFromStartList(false);

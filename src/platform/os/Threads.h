@@ -37,6 +37,7 @@ public:
     void Resume() { Start(); }
     void Terminate() { terminated_ = true; }
     bool Terminated() const { return terminated_; }
+    // Its run has ended and its OnTerminate has run.
     bool Finished() const { return finished_; }
     // Waits for the thread to end, OnTerminate included; on the UI thread pending Synchronize
     // calls keep running meanwhile.
@@ -102,7 +103,8 @@ private:
     std::mutex joinMutex_;
     std::exception_ptr fatal_;
     std::atomic<bool> terminated_{false};
-    std::atomic<bool> finished_{false};
+    std::atomic<bool> executed_{false};  // Execute has returned
+    std::atomic<bool> finished_{false};  // and OnTerminate has run
     std::atomic<bool> runDone_{false};
     std::atomic<bool> started_{false};
     std::atomic<bool> freeOnTerminate_{false};

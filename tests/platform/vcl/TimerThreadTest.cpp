@@ -186,6 +186,22 @@ TEST(Threads, AnExceptionEndingExecuteIsKeptLoggedAndOnTerminateStillRuns) {
     EXPECT_TRUE(log.Contains("[Failing] the thread ended with an error: 订单行数据无效")) << log.Text();
 }
 
+// A thread is finished only once its end is handled: whoever sees it finished and starts what its
+// OnTerminate lets start (a job's turn given back there) is not turned away.
+TEST(Threads, AThreadIsFinishedOnlyOnceItsOnTerminateHasRun) {
+    Failing failing;
+    bool handled = false;
+    failing.OnTerminate = [&](TObject*) { handled = true; };
+    failing.Start();
+    QElapsedTimer clock;
+    clock.start();
+    while (!failing.Finished() && clock.elapsed() < 300) Sleep(1);  // nothing pumps: its end waits
+    EXPECT_FALSE(failing.Finished() && !handled) << "finished before its end was handled";
+    ASSERT_TRUE(PumpUntil([&] { return failing.Finished(); }));
+    EXPECT_TRUE(handled);
+    failing.WaitFor();
+}
+
 // Calls Synchronize until one fails.
 class Reporter : public TThread {
 public:
