@@ -60,10 +60,11 @@ FieldLook LookOf(std::string_view field) {
         const char c = field[at];
         if (c == ' ' || c == '\t') continue;
         ++written;
-        if ((c >= '0' && c <= '9') || FullWidthDigit(field, at) != 0) {
+        const bool fullWidth = c == '\xEF' && FullWidthDigit(field, at) != 0;
+        if ((c >= '0' && c <= '9') || fullWidth) {
             ++digits;
             longestRun = std::max(longestRun, ++run);
-            if (c == '\xEF') {
+            if (fullWidth) {
                 at += 2;
                 amountCharacters = false;
             }
@@ -71,28 +72,36 @@ FieldLook LookOf(std::string_view field) {
         }
         run = 0;
         amountCharacters = amountCharacters && c == '.';
-        const std::string_view rest = field.substr(at);
-        // An extension after a number: "x1234", "ext 1234".
-        const bool extension =
-            digits >= 7 && (c == 'x' || c == 'X' || rest.starts_with("ext") || rest.starts_with("EXT"));
-        if (extension) {
-            at += c == 'x' || c == 'X' ? 0 : 2;
-            continue;
-        }
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            // An extension after a number: "x1234", "ext 1234".
+            const std::string_view rest = field.substr(at);
+            if (phoneCharacters && digits >= 7 &&
+                (c == 'x' || c == 'X' || rest.starts_with("ext") || rest.starts_with("EXT"))) {
+                at += c == 'x' || c == 'X' ? 0 : 2;
+                continue;
+            }
             look.letters = true;
             phoneCharacters = false;
             continue;
         }
-        if (const auto word = std::find_if(std::begin(kPhoneWords), std::end(kPhoneWords),
-                                           [&](std::string_view w) { return rest.starts_with(w); });
-            word != std::end(kPhoneWords)) {
-            at += word->size() - 1;
+        // Past a character no phone holds only letters and digits are counted.
+        if (!phoneCharacters) continue;
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            phoneCharacters = false;
+            // Their first bytes are few: most text is passed over at its first character.
+            if (c != '\xE8' && c != '\xE5' && c != '\xE3' && c != '\xEF') continue;
+            const std::string_view rest = field.substr(at);
+            for (const std::string_view word : kPhoneWords) {
+                if (!rest.starts_with(word)) continue;
+                phoneCharacters = true;
+                at += word.size() - 1;
+                break;
+            }
             continue;
         }
         masked += c == '*' ? 1 : 0;
         // What phones are written with between their digits, and a spreadsheet's ="…".
-        phoneCharacters = phoneCharacters && std::string_view("-+()'\"=#*/;").find(c) != std::string_view::npos;
+        phoneCharacters = std::string_view("-+()'\"=#*/;").find(c) != std::string_view::npos;
     }
     look.blank = written == 0;
     look.digits = static_cast<std::uint8_t>(std::min<std::size_t>(digits, 255));
@@ -102,10 +111,12 @@ FieldLook LookOf(std::string_view field) {
     const std::size_t shown = digits + masked;
     look.phone = phoneCharacters && shown >= 7 && shown <= kMostDigits && longestRun <= kLongestRun &&
                  (digits >= 7 || (digits >= 3 && masked >= 3));
-    const std::string_view trimmed = field.substr(0, field.find_last_not_of(" \t") + 1);
-    look.phone = look.phone || std::find(std::begin(kNoPhone), std::end(kNoPhone),
-                                         trimmed.substr(std::min(trimmed.size(), trimmed.find_first_not_of(" \t")))) !=
-                                   std::end(kNoPhone);
+    constexpr std::size_t kLongestNoPhone = 6;
+    if (!look.phone && digits == 0 && written > 0 && written <= kLongestNoPhone) {
+        const std::size_t first = field.find_first_not_of(" \t");
+        const std::string_view trimmed = field.substr(first, field.find_last_not_of(" \t") + 1 - first);
+        look.phone = std::find(std::begin(kNoPhone), std::end(kNoPhone), trimmed) != std::end(kNoPhone);
+    }
     constexpr std::size_t kLongestAmount = 10;
     look.amount = digits > 0 && look.shape == 0 && amountCharacters && written <= kLongestAmount;
     return look;
