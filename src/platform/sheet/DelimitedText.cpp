@@ -574,19 +574,20 @@ std::ptrdiff_t DelimitedReader::MoreRecords(const Waiting& cell) const {
                                                                                          : cell.moreRecords;
 }
 
-void DelimitedReader::Decide(const Waiting& cell) {
-    const std::vector<KeyColumn> keys = Keys();
-    if (MayHoldRecords(cell, keys)) NameWaiting(cell, keys);
-}
-
 void DelimitedReader::Hold(Waiting&& cell) {
-    // Past a bound, cells are decided on the records read so far.
-    constexpr std::size_t kMostWaiting = 1024;
+    // Past a bound, cells are decided on the records read so far; a few that would be named wait
+    // all the same, for copies of their lines that later records may be.
+    constexpr std::size_t kMostWaiting = 1024, kMostNamedLate = 64;
     if (waiting_.size() < kMostWaiting) {
         waiting_.push_back(std::move(cell));
-    } else {
-        Decide(cell);
+        return;
     }
+    const std::vector<KeyColumn> keys = Keys();
+    if (!MayHoldRecords(cell, keys)) return;
+    if (waiting_.size() < kMostWaiting + kMostNamedLate)
+        waiting_.push_back(std::move(cell));
+    else
+        NameWaiting(cell, keys);
 }
 
 void DelimitedReader::QuoteEnded::Note(std::string_view field, std::size_t index) {

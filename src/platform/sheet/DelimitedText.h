@@ -277,7 +277,6 @@ private:
     void EndRecord(const DelimitedRecord& fields, const QuoteEnded& quoteEnded, CellEnd cellEnd, std::size_t lastLine);
     void Weigh(const CellLines& cell, const DelimitedRecord& fields, bool everyFieldQuoted);
     void Hold(Waiting&& cell);
-    void Decide(const Waiting& cell);
     using KeyColumn = RecordProfile::Key;
     bool MayHoldRecords(const Waiting& cell, const std::vector<KeyColumn>& keys) const;
     // Names a cell that may hold records.

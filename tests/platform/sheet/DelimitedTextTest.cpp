@@ -499,6 +499,22 @@ TEST(DelimitedText, ACellIsExcusedOnlyByWhatTheWholeFileShows) {
     }
 }
 
+// A remark over lines in each of more orders than the reader holds cells for, one of them late in
+// the file holding a copy of a row that comes after it: that line is a copy, the file unasked.
+TEST(DelimitedText, ACellLateInAFileKnowsTheCopiesOfLaterRows) {
+    const auto row = [](int n) {
+        return "T20241" + std::to_string(100000 + n) + ",买家" + std::to_string(n) + ",138" +
+               std::to_string(10000000 + n) + ",浙江省杭州市文三路" + std::to_string(n) + "号,书," +
+               std::to_string(1 + n % 3);
+    };
+    std::string file = "订单号,收件人,电话,地址,品名,数量,备注\n";
+    for (int n = 0; n < 2400; ++n)
+        file += row(n) + (n == 2201                ? ",\"合并发货\n" + row(2300) + ",\"\n"
+                          : n < 2200 && n % 2 == 1 ? ",\"周末不收\n放门卫\"\n"
+                                                   : ",\n");
+    EXPECT_FALSE(NamedIn(file).first.has_value());
+}
+
 TEST(DelimitedText, AStrayQuoteAtTheEndOfACellOverLinesIsAskedAbout) {
     // Order 5's address over two lines, its closing quote as typed; every other field unquoted,
     // or another address over lines before it or after it.
