@@ -423,20 +423,32 @@ std::size_t DelimitedReader::NarrowestWidth() const {
 }
 
 DelimitedReader::Verdict DelimitedReader::Judge(const Reading& reading, const std::vector<KeyColumn>& keys) const {
-    const RecordProfile::Fit fit =
+    RecordProfile::Fit fit =
         profile_.Weigh(reading.looks.data(), reading.fields, keys, reading.lineFields, reading.shift);
-    if (fit.missed > 0) return Verdict::NoRecord;
     // A cell's last line whose closing quote follows an identifier: no quote a seller types.
     if (const std::size_t closing = reading.lineFields - 1;
         closing < std::min(reading.fields, kKeyColumns) && RecordProfile::Fits(reading.looks[closing], keys[closing]))
         return Verdict::NoRecord;
     const std::size_t narrowest = NarrowestWidth();
+    // Its fields together: columns it leaves out count as left empty, as far as the narrowest
+    // record reaches even where records leave them empty. Its own fields hold no more identifiers
+    // of another kind than of theirs.
+    if (fit.held > 0) {
+        for (std::size_t column = reading.fields; column < std::min(narrowest, kKeyColumns); ++column)
+            fit.unfilled += profile_.Filled(column) ? 0 : 1;
+        std::size_t held = 0, missed = 0;
+        for (std::size_t column = reading.ownFrom; column < std::min({reading.fields, reading.lineFields, kKeyColumns});
+             ++column) {
+            if (keys[column].shape == 0) continue;
+            if (RecordProfile::Fits(reading.looks[column], keys[column]))
+                ++held;
+            else if (!reading.looks[column].blank)
+                ++missed;
+        }
+        return fit.Identified() && missed <= held ? Verdict::Identified : Verdict::NoRecord;
+    }
+    if (fit.missed > 0 || fit.blankKey > 0) return Verdict::NoRecord;
     const bool wideEnough = narrowest >= 2 && reading.fields >= narrowest;
-    // An empty phone, or one column left empty that records fill, is an order's; a line holding
-    // an order number and a phone alone (a remark naming another order) is none.
-    if (fit.held > 0)
-        return fit.blankKey + fit.unfilled + fit.misplaced <= 1 && wideEnough ? Verdict::Identified : Verdict::NoRecord;
-    if (fit.blankKey > 0) return Verdict::NoRecord;
     if (fit.blank == 0) return Verdict::TooNarrow;
     return reading.holdsText && wideEnough ? Verdict::GoodsLine : Verdict::NoRecord;
 }
@@ -476,27 +488,33 @@ bool DelimitedReader::MayHoldRecords(const Waiting& cell, const std::vector<KeyC
                ((width != usualWidth_ && joined == usualWidth_) || (!had(width) && had(joined)) ||
                 (had(joined) && narrower(cell.last) && std::all_of(cell.whole.begin(), cell.whole.end(), narrower)));
     }
-    // Its line breaks are of kinds no record ends in: its writer's, as Excel's LF in a file of CR LF.
-    if (recordEnds_ != 0 && (cell.breakKinds & recordEnds_) == 0) return false;
-    // In a record whose every field is quoted, records it took would have brought their quotes.
-    if (cell.quoteless) return false;
+    // Where every record of the file quotes every field, records it took would have brought their
+    // quotes.
+    const bool writersQuotes = cell.recordQuotesEveryField && QuotesEveryField();
+    if (writersQuotes && cell.quoteless) return false;
     const auto anyWholeLine = [&](auto isRecord) {
         return std::any_of(cell.whole.begin(), cell.whole.end(), isRecord);
     };
+    // A line it runs over whole that is an order, and no copy of a record of the file (an order's
+    // line pasted into a remark), is a record that ends in its line break: no excuse holds.
+    if (identified && anyWholeLine([&](const Reading& line) { return !IsCopy(line) && IsRecord(line, keys); }))
+        return true;
+    // Every record of the file, its own too, ends in one kind of line break its line breaks are
+    // not of: its writer's, as Excel's LF in a file of CR LF. A file of mixed line ends shows no
+    // writer.
+    const bool oneKindOfEnd = recordEnds_ != 0 && (recordEnds_ & (recordEnds_ - 1)) == 0;
+    if (oneKindOfEnd && cell.recordEnd == recordEnds_ && (cell.breakKinds & recordEnds_) == 0) return false;
     if (identified) {
         // Its first line and last line both records, one of them by its identifiers; a line that
         // is a record of the file on one line is a copy, taken from none.
         const Verdict first = Judge(cell.first, keys),
                       last = IsCopy(cell.last) ? Verdict::NoRecord : Judge(cell.last, keys);
-        return anyWholeLine([&](const Reading& line) { return !IsCopy(line) && IsRecord(line, keys); }) ||
-               (IsRecord(first) && IsRecord(last) && (first == Verdict::Identified || last == Verdict::Identified));
+        return IsRecord(first) && IsRecord(last) && (first == Verdict::Identified || last == Verdict::Identified);
     }
     // A line inside the cell that may be a record.
     if (cell.mostOnALine + 1 >= cell.shape.width) return true;
     const std::size_t narrowest = NarrowestWidth();
-    // Where every field is quoted, a line inside a cell is no record of that writer's.
-    const bool everyFieldQuoted = cell.shape.fewestOnALine > cell.shape.mostOnALine;
-    if (!everyFieldQuoted && narrowest >= 2 &&
+    if (!writersQuotes && narrowest >= 2 &&
         anyWholeLine([&](const Reading& line) { return line.holdsText && line.fields >= narrowest; }))
         return true;
     // Excel writes each block of 16 rows as wide as its widest row: a last row alone in its block
@@ -505,7 +523,8 @@ bool DelimitedReader::MayHoldRecords(const Waiting& cell, const std::vector<KeyC
     if (settled_ && cell.place.record + 1 == records_ && cell.place.record % kExcelBlock == 0 &&
         cell.shape.width < usualWidth_ && cell.shape.width >= 2 && widths_[cell.shape.width] == 0)
         return false;
-    return MayBeStray(cell.shape);
+    // Where every field is quoted, a line inside a cell is no record of that writer's.
+    return MayBeStray(writersQuotes ? Shape{cell.shape.width, SIZE_MAX, 0} : cell.shape);
 }
 
 bool DelimitedReader::IsRecord(const Reading& reading, const std::vector<KeyColumn>& keys) const {
@@ -555,19 +574,20 @@ std::ptrdiff_t DelimitedReader::MoreRecords(const Waiting& cell) const {
                                                                                          : cell.moreRecords;
 }
 
-void DelimitedReader::Decide(const Waiting& cell) {
-    const std::vector<KeyColumn> keys = Keys();
-    if (MayHoldRecords(cell, keys)) NameWaiting(cell, keys);
-}
-
 void DelimitedReader::Hold(Waiting&& cell) {
-    // Past a bound, cells are decided on the records read so far.
-    constexpr std::size_t kMostWaiting = 1024;
+    // Past a bound, cells are decided on the records read so far; a few that would be named wait
+    // all the same, for copies of their lines that later records may be.
+    constexpr std::size_t kMostWaiting = 1024, kMostNamedLate = 64;
     if (waiting_.size() < kMostWaiting) {
         waiting_.push_back(std::move(cell));
-    } else {
-        Decide(cell);
+        return;
     }
+    const std::vector<KeyColumn> keys = Keys();
+    if (!MayHoldRecords(cell, keys)) return;
+    if (waiting_.size() < kMostWaiting + kMostNamedLate)
+        waiting_.push_back(std::move(cell));
+    else
+        NameWaiting(cell, keys);
 }
 
 void DelimitedReader::QuoteEnded::Note(std::string_view field, std::size_t index) {
@@ -589,6 +609,8 @@ void DelimitedReader::EndRecord(const DelimitedRecord& fields, const QuoteEnded&
     const bool everyFieldQuoted = quotedFieldsOfRecord_ >= width;
     const bool noneQuoted = quotedFieldsOfRecord_ == 0;
     quotedFieldsOfRecord_ = 0;
+    // A record of one field tells nothing of its writer's quoting.
+    if (width >= 2) ++(everyFieldQuoted ? recordsQuotingEveryField_ : recordsQuotingSome_);
     if (closedAtLineEnd_) {
         Waiting& cell = *closedAtLineEnd_;
         constexpr std::size_t kMostLinesBetween = 8;
@@ -649,26 +671,25 @@ void DelimitedReader::Weigh(const CellLines& cell, const DelimitedRecord& fields
     waiting.moreRecordsToCell = cell.byLines.More({cell.breaks, cell.textless}, true);
     waiting.loneQuote = cell.loneQuote;
     waiting.breakKinds = cell.breakKinds;
-    waiting.quoteless =
-        everyFieldQuoted && fields[std::min(cell.place.field, width - 1)].find('"') == std::string::npos;
+    waiting.recordEnd = recordEnd_;
+    waiting.recordQuotesEveryField = everyFieldQuoted && width >= 2;
+    waiting.quoteless = fields[std::min(cell.place.field, width - 1)].find('"') == std::string::npos;
     if (const auto& opened = cell.byLines.opened)
         waiting.openedCellWidth = cell.byLines.beforeOpened + (opened->breaks == 0 ? cell.place.field : 0) + width -
                                   std::min(cell.place.field, width - 1);
     waiting.mostOnALine = cell.mostOnALine;
     waiting.shape = {width, SIZE_MAX, 0};
-    // Where every field is quoted, a line inside a cell is no record of that writer's. Elsewhere,
-    // its quotes read as ordinary characters, the record is cut at the cell's line breaks: the
+    // Its quotes read as ordinary characters, the record is cut at the cell's line breaks: the
     // fields before it with its first line, each line it runs over whole, its last line with the
     // fields after it.
-    if (!everyFieldQuoted) {
-        const std::size_t opening = cell.place.field + cell.onFirstLine;
-        const std::size_t closing = cell.onLastLine + (width - 1 - cell.place.field);
-        waiting.shape.fewestOnALine = std::min({opening, closing, cell.fewestOnAWholeLine});
-        waiting.shape.mostOnALine = std::max({opening, closing, cell.mostOnAWholeLine});
-    }
+    const std::size_t opening = cell.place.field + cell.onFirstLine;
+    const std::size_t closing = cell.onLastLine + (width - 1 - cell.place.field);
+    waiting.shape.fewestOnALine = std::min({opening, closing, cell.fewestOnAWholeLine});
+    waiting.shape.mostOnALine = std::max({opening, closing, cell.mostOnAWholeLine});
     const std::size_t field = std::min(cell.place.field, width - 1);
     const std::vector<std::string_view> lines = LinesOf(fields[field]);
     for (std::size_t before = 0; before < field; ++before) waiting.first.Add(fields[before]);
+    waiting.first.ownFrom = field;
     waiting.first.AddLine(lines.front(), options_.delimiter);
     // The first few lines it runs over whole tell as well as all of them.
     constexpr std::size_t kWholeLines = 8;
@@ -720,6 +741,7 @@ bool DelimitedReader::Next(DelimitedRecord& fields) {
     // Whether the record ends in a quoted cell, and whether it opens with unquoted fields the
     // last of which ends in a quote (the rest of a cell a quote closed early, perhaps).
     bool quotedBefore = false, lastFieldQuoted = false, lastFieldUnclosed = false, endsAtLineBreak = false;
+    recordEnd_ = 0;
     QuoteEnded quoteEnded;
     while (true) {
         std::string field;
@@ -763,7 +785,8 @@ bool DelimitedReader::Next(DelimitedRecord& fields) {
         next = at_;
         const bool crLf = stop == '\r' && Has(next) && buffer_[at_] == '\n';
         if (crLf) ++at_;
-        recordEnds_ |= crLf ? kCrLf : stop == '\n' ? kLf : kCr;
+        recordEnd_ = crLf ? kCrLf : stop == '\n' ? kLf : kCr;
+        recordEnds_ |= recordEnd_;
         ++line_;
         endsAtLineBreak = true;
         break;

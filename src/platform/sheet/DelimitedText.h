@@ -10,27 +10,32 @@
 // records between it and a later quote. Such a cell is named, for the user to be asked before
 // anything is stored, where what its lines hold allows that reading. Where the file's records hold
 // identifiers of one kind in a column (an order number, a phone: a run of digits), a line inside
-// the cell, its quotes read as ordinary characters, is weighed by all its fields against the
-// records on one line (RecordProfile): it is a record when it holds identifiers of their kind
-// where they hold them (phones by their digits, so an extension, a landline or an empty phone
-// beside a matching order number does too) and, as wide as the narrowest record, leaves at most
-// one of the columns nearly every record fills empty or holds text where they hold amounts; it is
-// no record when it holds something else where they hold identifiers, or leaves more empty (a
-// remark's line holding an order number, or a number and a phone); where some records hold
-// nothing there (an order's goods lines under its head row), a line holding nothing there either
-// and text elsewhere, as wide as the narrowest record, is one too. The cell is named when a line
-// it runs over whole is a record, or when both its first line (with the fields before it) and its
-// last line (with the fields after it) are, one of them by its identifiers. Where no column holds
-// such an identifier, the widths decide: its record is of a width no record on one line has (but
-// for a last row alone in a block of 16, which Excel writes as wide as its own fields); a line
-// inside it holds as many delimiters as its record, or as the narrowest record on one line; or, in
-// a record whose writer did not quote every field, its lines are records as wide as most records
-// are. A line of only delimiters holds no record. A quote in it that is neither doubled nor its
-// end names it always. A cell as well-formed writers write it is not named: one whose line breaks
-// are of no kind that ends the file's records (Excel's LF in a file of CR LF), one holding no quote
-// in a record whose every field is quoted (records it took would have brought theirs), and a line
-// in it that is one of the file's records on one line (an order's line pasted into a remark) is
-// taken from none.
+// the cell, its quotes read as ordinary characters, is weighed by all its fields together against
+// the records on one line (RecordProfile): identifiers of their kind where they hold them (phones
+// by their digits: an extension, a landline, two numbers, full-width digits, a mask or 无 for none)
+// and the columns nearly every record fills filled, each field amiss (an identifier of another
+// kind, an empty column, a column the line leaves out as far as the narrowest record reaches, text
+// for an amount) weighing against two that fit, so that no one field decides; the line's own
+// fields, apart from those of the cell's record around it, hold no more identifiers of another kind
+// than of theirs. A remark's line holding an order number, or a number and a phone, is none; where
+// some records hold nothing there (an order's goods lines under its head row), a line holding
+// nothing there either and text elsewhere, as wide as the narrowest record, is one. The cell is
+// named when a line it runs over whole is a record, or when both its first line (with the fields
+// before it) and its last line (with the fields after it) are, one of them by its identifiers.
+// Where no column holds such an identifier, the widths decide: its record is of a width no record
+// on one line has (but for a last row alone in a block of 16, which Excel writes as wide as its own
+// fields); a line inside it holds as many delimiters as its record, or as the narrowest record on
+// one line; or, in a file whose writer did not quote every field, its lines are records as wide as
+// most records are. A line of only delimiters holds no record. A quote in it that is neither
+// doubled nor its end names it always.
+//
+// A writer's excuse holds only where the whole file shows that writer: a cell holding no quote is
+// not named where every record of the file of two fields or more quotes every field (records it
+// took would have brought theirs; a record of one field shows no writer); a cell whose line breaks
+// are of a kind that ends no record, while every record of the file, its own too, ends in one other
+// kind (Excel's LF in a file of CR LF), is not named unless a line it runs over whole is an order
+// (then the file's line ends are mixed). A line in it that is one of the file's records on one line
+// (an order's line pasted into a remark) is taken from none.
 //
 // A cell closed by a quote just before a line break whose next lines end in a quote read as an
 // ordinary character (and do not read as records) may be one cell that a stray quote cut in two:
@@ -166,6 +171,10 @@ private:
     // Line breaks by kind, as bits: those that ended records outside quoted cells.
     enum LineBreak : std::uint8_t { kCrLf = 1, kLf = 2, kCr = 4 };
     std::uint8_t recordEnds_ = 0;
+    std::uint8_t recordEnd_ = 0;  // of the record being read
+    // Records of two fields or more quoting every field, and not.
+    std::size_t recordsQuotingEveryField_ = 0, recordsQuotingSome_ = 0;
+    bool QuotesEveryField() const { return recordsQuotingSome_ == 0 && recordsQuotingEveryField_ > 0; }
     // The digests of records on one line, up to a bound: a line inside a cell that is one of them
     // is a copy (an order's line pasted into a remark), no record the cell took. Kept in open slots
     // (0 for none), at most half of them taken.
@@ -220,6 +229,10 @@ private:
         // fields after it stand from their own columns.
         std::size_t lineFields = SIZE_MAX;
         std::ptrdiff_t shift = 0;
+        // A cell's first line with the fields before it: where the line's own fields begin. The
+        // fields around a cell's line are its record's whoever typed the quote; the line's own
+        // fields tell whether it is an order of its own.
+        std::size_t ownFrom = 0;
         void Add(std::string_view field);
         void AddLine(std::string_view line, char delimiter);
     };
@@ -237,8 +250,10 @@ private:
         std::ptrdiff_t moreRecordsToCell = 0;
         std::size_t openedCellWidth = 0;
         bool loneQuote = false;
-        std::uint8_t breakKinds = 0;  // the line breaks in it (LineBreak bits)
-        bool quoteless = false;       // no quote in it, in a record whose every field is quoted
+        std::uint8_t breakKinds = 0;          // the line breaks in it (LineBreak bits)
+        bool quoteless = false;               // no quote in it
+        bool recordQuotesEveryField = false;  // of two fields or more
+        std::uint8_t recordEnd = 0;           // the line break that ends its record (none at the text's end)
         Shape shape{};
         std::size_t mostOnALine = 0;
         Reading first, last;
@@ -262,7 +277,6 @@ private:
     void EndRecord(const DelimitedRecord& fields, const QuoteEnded& quoteEnded, CellEnd cellEnd, std::size_t lastLine);
     void Weigh(const CellLines& cell, const DelimitedRecord& fields, bool everyFieldQuoted);
     void Hold(Waiting&& cell);
-    void Decide(const Waiting& cell);
     using KeyColumn = RecordProfile::Key;
     bool MayHoldRecords(const Waiting& cell, const std::vector<KeyColumn>& keys) const;
     // Names a cell that may hold records.

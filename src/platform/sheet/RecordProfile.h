@@ -26,8 +26,9 @@ struct FieldLook {
     std::uint8_t digits = 0;  // up to 255
     bool blank = true;
     bool letters = false;
-    // Digits with only what phones are written with between them, 7 to 20 of them and no more
-    // than 12 in a run.
+    // Digits (full-width too) with only what phones are written with between them (an
+    // extension's 转 or x, two numbers' marks, a mask's *), 7 to 24 of them and no more than 12 in
+    // a run; or a word for no phone (无).
     bool phone = false;
     // A quantity or a sum: a few digits, perhaps with a point.
     bool amount = false;
@@ -55,6 +56,10 @@ public:
         std::size_t missed = 0;     // something else where the records hold identifiers
         std::size_t unfilled = 0;   // nothing (or no field) in another column nearly every record fills
         std::size_t misplaced = 0;  // text where nearly every record holds an amount
+        std::size_t filled = 0;     // something in another column nearly every record fills
+        // Whether the fields together are an order's: identifiers where the records hold them,
+        // and no more amiss than what fits (one field amiss is no line's veto).
+        bool Identified() const;
     };
 
     // A record on one line of two fields or more.

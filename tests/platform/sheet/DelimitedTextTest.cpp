@@ -396,6 +396,125 @@ TEST(DelimitedText, LinesInsideACellAreWeighedByAllTheirFields) {
     }
 }
 
+// The first cell over lines a text's reader names, and the records the other reading gives more.
+struct Named {
+    std::optional<DelimitedReader::CellOverLines> first;
+    std::ptrdiff_t moreRecords = 0;
+};
+Named NamedIn(const std::string& file) {
+    qlk::sheet::WholeText text(file);
+    DelimitedReader reader(text, {});
+    for (DelimitedRecord record; reader.Next(record);) {
+    }
+    return {reader.FirstCellOverLines(), reader.MoreRecordsByLines()};
+}
+
+std::string ReplacedOnce(std::string text, std::string_view from, std::string_view to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// A stray quote typed into a remark and another a line later, beside an order whose phone,
+// number or quantity is written otherwise than most: the line is an order by its fields together.
+TEST(DelimitedText, NoOneFieldDecidesWhetherALineIsAnOrder) {
+    const std::map<int, std::string> stray = {{5, "\"急件"}, {6, "易碎\""}};
+    const auto withPhone = [&](int order, const std::string& phone) { return TwelveOrders({{order, phone}}, stray); };
+    const std::string plain = TwelveOrders({}, stray);
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"an extension after 转 in the order holding the quote", withPhone(5, "13800000005转1234")},
+        {"an extension after 转 in the order after it", withPhone(6, "13800000006转1234")},
+        {"an extension after x", withPhone(6, "13800000006x12")},
+        {"no phone, written 无", withPhone(6, "无")},
+        {"two numbers", withPhone(6, "13800000006/13900000006")},
+        {"two numbers apart", withPhone(6, "13800000006 13900000006")},
+        {"full-width digits", withPhone(6, "１３８００００００６")},
+        {"a masked phone", withPhone(6, "138****0006")},
+        {"a phone masked whole", withPhone(6, "***")},
+        {"a hand-made order number among long ones", ReplacedOnce(plain, "T2024100006", "SD20231201")},
+        {"an order number typed by hand", ReplacedOnce(plain, "T2024100006", "手工单6")},
+        {"a quantity with its unit", ReplacedOnce(plain, "文三路6号,书,1,", "文三路6号,书,2件,")},
+    };
+    for (const auto& c : cases) {
+        const Named named = NamedIn(c.text);
+        ASSERT_TRUE(named.first.has_value()) << c.what;
+        EXPECT_EQ(named.first->record, 5u) << c.what;
+        EXPECT_EQ(named.moreRecords, 1) << c.what;
+    }
+}
+
+// Cells over lines no excuse holds for: a record of one field quotes every field and tells
+// nothing of a writer, lines that are orders ending in a kind of line break no other record ends
+// in show a file of mixed line ends, not its writer's, and a line missing a column or two is
+// weighed by the fields it has.
+TEST(DelimitedText, ACellIsExcusedOnlyByWhatTheWholeFileShows) {
+    std::string oneColumn = "订单号\n";
+    for (int n = 0; n < 40; ++n)
+        oneColumn += (n == 10 ? "\"" : "") + ("T1000" + std::to_string(10 + n)) + (n == 20 ? "\"" : "") + "\n";
+    const std::string header = "订单号,收件人,电话,地址,商品,数量,备注\n";
+    const auto order = [](int n, const std::string& tail) {
+        return "T1000" + std::to_string(10 + n) + ",买家" + std::to_string(n) + ",138000000" + std::to_string(10 + n) +
+               ",浙江省杭州市文三路" + std::to_string(n) + "号" + tail + "\n";
+    };
+    std::string quotedHeader = "\"" + header, narrow = header, short1 = header;
+    for (int n = 0; n < 30; ++n) {
+        quotedHeader += order(n, n == 5 ? ",书,1,送货上门\"" : ",书,1,");
+        narrow += order(n, n == 5 ? ",书,1,\"急件" : n == 6 ? "" : n == 7 ? ",雨伞27\"" : ",书,1,");
+        short1 += order(n, n == 5 ? ",书,1,\"急件" : n == 6 || n == 7 ? ",书,1" : n == 8 ? ",显示器27\"" : ",书,1,");
+    }
+    // Lines of another line end pasted among a file's, a quote typed into the first of them and
+    // another two lines later: every line the cell runs over ends in a kind no other record does.
+    const auto pasted = [](const std::string& fileEnd, const std::string& pastedEnd) {
+        std::string text = "订单号,收件人,电话,地址,品名,数量,备注" + fileEnd;
+        for (int n = 10; n < 27; ++n)
+            text += "T20241000" + std::to_string(n) + ",买家" + std::to_string(n) + ",138000000" + std::to_string(n) +
+                    ",浙江省杭州市文三路" + std::to_string(n) + "号,书,1," +
+                    (n == 17   ? "\"急件"
+                     : n == 19 ? "易碎\""
+                               : "") +
+                    (n == 17 || n == 18 ? pastedEnd : fileEnd);
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        std::size_t record;
+        std::ptrdiff_t moreRecords;
+    } cases[] = {
+        {"LF lines pasted into a CR LF file", pasted("\r\n", "\n"), 8, 2},
+        {"CR LF lines pasted into an LF file", pasted("\n", "\r\n"), 8, 2},
+        {"a quote pair in a file of one column", oneColumn, 11, 10},
+        {"a header opened by a quote", quotedHeader, 0, 6},
+        {"a stray quote taking a narrower line, closed at a line end", narrow, 6, 2},
+        {"inner lines one field short", short1, 6, 3},
+    };
+    for (const auto& c : cases) {
+        const Named named = NamedIn(c.text);
+        ASSERT_TRUE(named.first.has_value()) << c.what;
+        EXPECT_EQ(named.first->record, c.record) << c.what;
+        EXPECT_EQ(named.moreRecords, c.moreRecords) << c.what;
+    }
+}
+
+// A remark over lines in each of more orders than the reader holds cells for, one of them late in
+// the file holding a copy of a row that comes after it: that line is a copy, the file unasked.
+TEST(DelimitedText, ACellLateInAFileKnowsTheCopiesOfLaterRows) {
+    const auto row = [](int n) {
+        return "T20241" + std::to_string(100000 + n) + ",买家" + std::to_string(n) + ",138" +
+               std::to_string(10000000 + n) + ",浙江省杭州市文三路" + std::to_string(n) + "号,书," +
+               std::to_string(1 + n % 3);
+    };
+    std::string file = "订单号,收件人,电话,地址,品名,数量,备注\n";
+    for (int n = 0; n < 2400; ++n)
+        file += row(n) + (n == 2201                ? ",\"合并发货\n" + row(2300) + ",\"\n"
+                          : n < 2200 && n % 2 == 1 ? ",\"周末不收\n放门卫\"\n"
+                                                   : ",\n");
+    EXPECT_FALSE(NamedIn(file).first.has_value());
+}
+
 TEST(DelimitedText, AStrayQuoteAtTheEndOfACellOverLinesIsAskedAbout) {
     // Order 5's address over two lines, its closing quote as typed; every other field unquoted,
     // or another address over lines before it or after it.

@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Writes order files as spreadsheet programs and careless hands write them, each with the orders
+it holds, for scripts/check-textcases.sh to read down the spreadsheet road:
+
+    tools/textcheck/make_text_files.py FOLDER [FILES] [SEED]
+    QLK_TEXTCASES=FOLDER scripts/check-textcases.sh
+
+Well-formed exports (Python's csv with QUOTE_MINIMAL and QUOTE_ALL, LibreOffice, gnumeric, Excel's
+CR LF with LF inside cells) must be read unasked; a file with quotes typed by hand (a remark opened
+by a quote and one closed a few lines later, an inch mark, lines of the other line end pasted in)
+must give its orders or be asked. Phones, order numbers and quantities are now and then written
+otherwise than most (an extension, 无, two numbers, full-width digits, a mask, a number typed by
+hand, a unit after a quantity)."""
+import csv
+import io
+import os
+import random
+import sys
+
+HEADER = ["订单号", "收件人", "电话", "地址", "商品", "数量", "备注"]
+NAMES = ["张三", "李四", "王五", "赵六", "陈七", "刘八", "Tom"]
+ADDRESSES = ["浙江省杭州市西湖区文三路{}号", "北京市朝阳区建国路{}号", "上海市浦东新区世纪大道{}号,B座",
+             "江苏省南京市鼓楼区中山路{}号"]
+GOODS = ["杯子", "雨伞", "T恤", "笔记本", "袜子", "显示器27\"", "\"4K\"显示器"]
+REMARKS = ["", "", "", "送货上门", "请尽快发货,谢谢", "周末不收", "他说\"好\""]
+MULTILINE = ["周末不收\n放门卫", "请尽快发货\n谢谢,周末不收", "改地址:\n北京市朝阳区建国路1号", "合并发货\n与下一单一起",
+             "送货上门\n\n电话联系"]
+ODD_PHONES = ["{}转1234", "无", "{}/13912345678", "{} 13912345678", "FULL", "138****{}", "***", "{}-8001"]
+
+
+def odd_phone(random_, phone):
+    shape = random_.choice(ODD_PHONES)
+    if shape == "FULL":
+        return "".join(chr(0xFF10 + int(d)) for d in phone)
+    return shape.format(phone[-4:] if "****" in shape else phone)
+
+
+def orders(random_, count, odd_rate):
+    rows = []
+    for n in range(count):
+        number = "T2023{:07d}".format(1000000 + n)
+        phone = "138{:08d}".format(random_.randrange(10**8))
+        quantity = str(1 + random_.randrange(5))
+        if random_.random() < odd_rate:
+            which = random_.randrange(3)
+            if which == 0:
+                phone = odd_phone(random_, phone)
+            elif which == 1:
+                number = random_.choice(["SD2023{:04d}".format(n), "手工单{}".format(n)])
+            else:
+                quantity += "件"
+        remark = random_.choice(REMARKS)
+        if random_.random() < 0.08:
+            remark = random_.choice(MULTILINE)
+        rows.append([number, random_.choice(NAMES), phone, random_.choice(ADDRESSES).format(n),
+                     random_.choice(GOODS), quantity, remark])
+    # A remark holding a copy of another order's line, as a seller pastes one.
+    if count > 4 and random_.random() < 0.2:
+        at, other = random_.sample(range(count), 2)
+        # Its line as the file shows it: a row with no field a writer quotes.
+        rows[other] = [value.replace(",", " ").replace('"', "").replace("\n", " ") for value in rows[other]]
+        rows[at][6] = "合并发货\n" + ",".join(rows[other])
+    return rows
+
+
+def write(rows, writer):
+    """The file's text as `writer` writes it; the records' line end and the cells' own."""
+    if writer in ("python_minimal", "python_all"):
+        out = io.StringIO(newline="")
+        quoting = csv.QUOTE_ALL if writer == "python_all" else csv.QUOTE_MINIMAL
+        csv.writer(out, quoting=quoting, lineterminator="\r\n").writerows(rows)
+        return out.getvalue()
+    record_end = "\r\n" if writer == "excel" else "\n"
+    lines = []
+    for row in rows:
+        fields = []
+        for value in row:
+            needs = any(c in value for c in ',"\n') or (writer == "gnumeric" and " " in value)
+            fields.append('"' + value.replace('"', '""') + '"' if needs else value)
+        lines.append(",".join(fields))
+    return record_end.join(lines) + record_end
+
+
+def plain(row):
+    return ",".join(value.replace(",", " ").replace("\n", " ").replace('"', "") for value in row)
+
+
+def typed(random_, rows, text_rows):
+    """A quote typed by hand: a remark opened by one and another closed a few lines later, or an
+    inch mark closing it."""
+    count = len(rows) - 1
+    opened = 1 + random_.randrange(count - 1)
+    closed = min(count, opened + 1 + random_.randrange(5))
+    first, last = list(rows[opened]), list(rows[closed])
+    first[6] = '"' + random_.choice(["急件", "加急", "老客户"])
+    if random_.random() < 0.5:
+        last[6] = random_.choice(["易碎", "谢谢"]) + '"'
+    else:
+        last = last[:5]
+        last[4] = random_.choice(["显示器27", "雨伞27"]) + '"'
+    text_rows[opened] = plain(first[:6]) + "," + first[6]
+    text_rows[closed] = plain(last[:-1]) + "," + last[-1]
+
+
+def main():
+    folder = sys.argv[1]
+    files = int(sys.argv[2]) if len(sys.argv) > 2 else 600
+    random_ = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 117)
+    os.makedirs(folder, exist_ok=True)
+    writers = ["python_minimal", "python_all", "libreoffice", "gnumeric", "excel"]
+    with open(os.path.join(folder, "cases.tsv"), "w", encoding="utf-8") as cases:
+        for index in range(files):
+            writer = writers[index % len(writers)]
+            count = random_.choice([12, 20, 40, 120])
+            odd_rate = random_.choice([0, 0.04, 0.15])
+            rows = [HEADER] + orders(random_, count, odd_rate)
+            kind = random_.choice(["good", "good", "typed", "pasted", "pasted_typed"])
+            if kind == "good":
+                text = write(rows, writer)
+            else:
+                # The writer's lines, then a hand's changes to some of them.
+                end = "\r\n" if writer in ("python_minimal", "python_all", "excel") else "\n"
+                text_rows = [write([row], writer)[: -len(end)] for row in rows]
+                if kind != "pasted":
+                    typed(random_, rows, text_rows)
+                ends = [end] * len(text_rows)
+                if kind != "typed":
+                    # Lines of the other line end pasted in, plain as a text editor keeps them.
+                    other = "\n" if end == "\r\n" else "\r\n"
+                    size = 2 + random_.randrange(6)
+                    start = random_.choice([1 + random_.randrange(count - 1), max(1, count + 1 - size)])
+                    for at in range(start, min(count + 1, start + size)):
+                        if '"' not in text_rows[at]:
+                            text_rows[at] = plain(rows[at])
+                        ends[at] = other
+                    if kind == "pasted_typed":
+                        block = range(start, min(count + 1, start + size))
+                        opened = random_.choice(list(block))
+                        text_rows[opened] = plain(rows[opened][:6]) + ',"急件'
+                        closing = min(count, opened + 1 + random_.randrange(3))
+                        text_rows[closing] = plain(rows[closing][:6]) + ",易碎\""
+                text = "".join(line + e for line, e in zip(text_rows, ends))
+            name = "{:04d}_{}_{}.csv".format(index, writer, kind)
+            with open(os.path.join(folder, name), "w", encoding="utf-8", newline="") as out:
+                out.write(text)
+            rule = "orders-unasked" if kind == "good" else "orders-or-asked"
+            cases.write("{}\tsheet\t{}\t{}\n".format(name, count, rule))
+
+
+if __name__ == "__main__":
+    main()
