@@ -47,7 +47,10 @@ TEST(DecodedFile, PairsCutByPiecesReadAsTheWholeFileAgainAndInTheNextFile) {
             file.Restart();
             EXPECT_EQ(ReadWhole(file, pieceBytes), halves[half]) << "half " << half << ", pieces of " << pieceBytes;
         }
-        EXPECT_EQ(file.Findings(), text::DecodingFindings{}) << "half " << half;
+        // Nothing found but the encoding the file was read in.
+        text::DecodingFindings nothingFound;
+        nothingFound.encoding = file.Encoding();
+        EXPECT_EQ(file.Findings(), nothingFound) << "half " << half;
     }
 }
 
