@@ -1,5 +1,6 @@
 // 快递单打印: the print dialog prepared with the printers and the saved offsets; own templates
 // go to the print step of the own engine, component templates to the linked component.
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 #include "core/Unit1.h"
 #include "platform/data/ADO.h"
 #include "platform/data/SameRow.h"
+#include "platform/data/SqliteStatement.h"
 #include "platform/os/IniFiles.h"
 #include "platform/os/Log.h"
 #include "platform/text/SysUtils.h"
@@ -71,7 +73,7 @@ struct NumbersPlan {
 };
 
 // Every ticked order prints with a number of the template's courier: one without gets it first,
-// as a single order does; the batch prints nothing while an order is left without one. The orders
+// as a single order does; one left without it is left out of the batch. The orders
 // are sorted beside the window, and each question is asked once for all the orders it concerns.
 NumbersPlan AskAboutHeldNumbers(const ExpressTemplate& t) {
     NumbersPlan plan{.templateId = t.id, .numbers = TickedOrdersNumbers(t, Form1->ProviderMode)};
@@ -115,28 +117,46 @@ std::string OrderNoOf(long long id) {
     return orderNo.empty() ? std::string() : orderNo.front();
 }
 
-// Whether every ticked order (`now`, as read after the numbers came) holds a number of the
-// courier; else the batch stops and the user is told which orders lack one: those still without
-// one, those holding another courier's, and those whose re-routing the user agreed to that got no
-// new number (`unnumbered`).
-bool EveryOrderNumbered(const BatchNumbers& now, const NumbersPlan& plan, const std::vector<long long>& unnumbered) {
-    std::size_t missing = 0;
-    std::vector<std::string> named;
-    auto leaveOut = [&](const std::string& orderNo) {
-        if (++missing <= 10) named.push_back(orderNo);
+// The ticked orders (`now`, as read after the numbers came) that hold no number of the courier
+// are left out of the batch, untick, and the user is told which and why before the rest prints:
+// those holding another courier's number, those still without one, and those whose re-routing the
+// user agreed to that got no new number (`unnumbered`). False when nothing is left to print.
+bool LeaveOutUnnumbered(const BatchNumbers& now, const NumbersPlan& plan, const std::vector<long long>& unnumbered) {
+    LeftOutOrders left;
+    std::vector<long long> ids;
+    auto leaveOut = [&](long long id, std::size_t& count, std::vector<std::string>& named, const std::string& no) {
+        ids.push_back(id);
+        if (++count <= 10) named.push_back(no.empty() ? OrderNoOf(id) : no);
     };
-    auto leaveOutAll = [&](const std::vector<long long>& ids, const std::vector<NamedNumber>& known) {
-        for (std::size_t i = 0; i < ids.size(); ++i) leaveOut(i < known.size() ? known[i].orderNo : std::string());
+    auto leaveOutAll = [&](const std::vector<long long>& all, const std::vector<NamedNumber>& known, std::size_t& count,
+                           std::vector<std::string>& named) {
+        for (std::size_t i = 0; i < all.size(); ++i)
+            leaveOut(all[i], count, named, i < known.size() ? known[i].orderNo : std::string());
     };
-    leaveOutAll(now.replace, now.replaceNamed);
-    leaveOutAll(now.obtain, now.obtainNamed);
+    leaveOutAll(now.replace, now.replaceNamed, left.otherCourier, left.otherCourierNamed);
+    leaveOutAll(now.obtain, now.obtainNamed, left.unnumbered, left.unnumberedNamed);
     if (plan.reroute && !unnumbered.empty()) {
         const std::unordered_set<long long> failed(unnumbered.begin(), unnumbered.end());
         for (long long id : now.unrouted)
-            if (failed.contains(id)) leaveOut(missing < 10 ? OrderNoOf(id) : std::string());
+            if (failed.contains(id)) leaveOut(id, left.unnumbered, left.unnumberedNamed, {});
     }
-    if (missing == 0) return true;
-    ShowMessage(MissingNumbersMessage(missing, named));
+    if (ids.empty()) return true;
+    std::size_t printing = 0;
+    {
+        // Nothing printing, the ticks stay as the user left them.
+        TADOConnection& db = *Form1->ADOConnection2;
+        TADOTransaction untick(&db);
+        qlk::data::CachedStatement row = db.Prepared("update shou set gid=0 where id=?1");
+        for (long long id : ids) {
+            row->Reset();
+            row->Bind(1, Variant(id));
+            row->Step();
+        }
+        printing = static_cast<std::size_t>(std::max(TickedOrderCount(), 0));
+        if (printing > 0) untick.Commit();
+    }
+    ShowMessage(LeftOutMessage(left, printing));
+    if (printing > 0) return true;
     TForm5::RefreshOrderList();
     return false;
 }
@@ -171,7 +191,7 @@ void PrintWaybillBatch() {
 }
 
 // The batch goes on once the number run over its orders has ended: an order the run left without
-// a number of the courier is named, and nothing prints.
+// a number of the courier is named and left out.
 void PrintAfterNumbers(const NumbersPlan& plan, const std::vector<long long>& unnumbered) {
     const qlk::core::OrderWriters::Hold batch = BeginBatch();
     if (!batch) return;
@@ -181,7 +201,7 @@ void PrintAfterNumbers(const NumbersPlan& plan, const std::vector<long long>& un
         ShowMessage("所选模板与已经获取的单号模板不同，请重新选择或先取消已获取的单号！");
         return;
     }
-    if (!EveryOrderNumbered(TickedOrdersNumbers(t, Form1->ProviderMode), plan, unnumbered)) return;
+    if (!LeaveOutUnnumbered(TickedOrdersNumbers(t, Form1->ProviderMode), plan, unnumbered)) return;
     PrintWaybillBatch();
 }
 
@@ -349,7 +369,7 @@ void TForm1::print() {
                                        });
             return;
         }
-        if (!EveryOrderNumbered(plan.numbers, plan, {})) return;
+        if (!LeaveOutUnnumbered(plan.numbers, plan, {})) return;
     }
     PrintWaybillBatch();
 }

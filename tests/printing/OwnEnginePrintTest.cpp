@@ -128,7 +128,7 @@ TEST_F(OwnEnginePrint, TheChosenOrderPrintsAndIsMarkedWhenAnotherProgramAddedOne
 
 // A batch on an own e-waybill template prints only numbers of its courier: an order without one
 // gets its number first, another courier's number is replaced only when the user agrees, and an
-// order left without one stops the batch before anything prints, named in the message.
+// order left without one is left out, named in the message, and the rest print.
 TEST_F(OwnEnginePrint, ABatchOnAnOwnEwaybillTemplatePrintsOnlyNumbersOfItsCourier) {
     const std::string name = ChangeTemplate("\"group\"='热敏', zjid=0");
     AddOrder("A", {{"gid", "1"}, {"快递单号", "ZT1"}, {"快递", "中通电子"}, {"cpcode", "ZTO"}});
@@ -139,26 +139,31 @@ TEST_F(OwnEnginePrint, ABatchOnAnOwnEwaybillTemplatePrintsOnlyNumbersOfItsCourie
     const size_t before = Calls().size();
     Dialogs().AnswerMessage(IDNO);
     Dialogs().AnswerMessage();
+    auto shipPrompt = [](TCustomForm& form) {
+        EXPECT_EQ(form.Name(), "Form29");
+        form.SetModalResult(mrCancel);
+    };
+    Dialogs().AnswerModal(shipPrompt);
     Form1->SpeedButton5->Click();
     RunBatch();
-    EXPECT_EQ(Calls().size(), before) << "nothing prints";
+    ASSERT_EQ(Calls().size(), before + 1) << "the rest print";
     ASSERT_EQ(Messages().size(), 2u);
     EXPECT_EQ(Messages()[0], qlk::printing::ReplaceNumberQuestion("A", "ZT1", name));
-    EXPECT_EQ(Messages()[1], "1个订单还没有这个快递的电子面单号，请先获取单号：A");
+    EXPECT_EQ(Messages()[1], "1个订单没有打印，其余2个订单照常打印：\n1个订单已有其他快递的单号，已选不替换：A");
     EXPECT_EQ(Stored("A", "快递单号"), "ZT1");
+    EXPECT_EQ(Stored("A", "gid"), "0") << "left out";
     EXPECT_EQ(Stored("B", "快递单号"), "YT2") << "numbered first, as a single order is";
     EXPECT_EQ(Stored("C", "快递单号"), "YT3");
 
     // Agreed, every order holds a number of the courier and the batch prints.
+    Form1->ADOConnection2->Execute("update shou set gid=1");
+    ShowOrders();
     Server().Rescript(NumberPath(2), NumberReply(2, "YT1"));
     Dialogs().AnswerMessage(IDYES);
-    Dialogs().AnswerModal([](TCustomForm& form) {
-        EXPECT_EQ(form.Name(), "Form29");
-        form.SetModalResult(mrCancel);
-    });
+    Dialogs().AnswerModal(shipPrompt);
     Form1->SpeedButton5->Click();
     RunBatch();
-    ASSERT_EQ(Calls().size(), before + 1);
+    ASSERT_EQ(Calls().size(), before + 2);
     EXPECT_EQ(Calls().back().code, tkPrintWaybill);
     EXPECT_EQ(Stored("A", "快递单号"), "YT1");
     size_t asked = 0;
@@ -333,18 +338,23 @@ TEST_P(OwnEngineHeldNumbersBeforePrint, CancelStopsTheRunWithNothingPrintedAndNo
     Form14->Hide();
 }
 
-TEST_P(OwnEngineHeldNumbersBeforePrint, AnOrderTheServiceRefusesIsNamedAndNothingPrints) {
+TEST_P(OwnEngineHeldNumbersBeforePrint, AnOrderTheServiceRefusesIsNamedLeftOutAndTheRestPrint) {
     for (const std::string& reply : {NumberReply(1, "YT1"), NumberReply(1, "YT2"), Refusal("地址不详")})
         Server().Script(kBatchNumbers, reply);
     const size_t before = Calls().size();
     Dialogs().AnswerMessage(IDYES);
     Dialogs().AnswerMessage();
     Dialogs().AnswerMessage();
+    Dialogs().AnswerModal([](TCustomForm& form) { form.SetModalResult(mrCancel); });
     Form1->SpeedButton5->Click();
     RunBatch();
-    EXPECT_EQ(Calls().size(), before) << "nothing prints";
-    EXPECT_EQ(Messages().back(), qlk::printing::MissingNumbersMessage(std::vector<std::string>{"M1"}));
+    ASSERT_EQ(Calls().size(), before + 1) << "the orders that got their numbers print";
+    qlk::printing::LeftOutOrders left{.unnumbered = 1, .unnumberedNamed = {"M1"}};
+    if (GetParam()) left = {.otherCourier = 1, .otherCourierNamed = {"M1"}};
+    EXPECT_EQ(Messages().back(), qlk::printing::LeftOutMessage(left, 2));
     EXPECT_EQ(Stored("M1", "快递单号"), Held("M1"));
+    EXPECT_EQ(Stored("M1", "gid"), "0") << "left out";
+    for (const char* order : {"A", "C"}) EXPECT_EQ(Stored(order, "gid"), "1") << order << " printed";
     EXPECT_EQ(Replaced(), 2u);
     ExpectWholeOrders();
     EXPECT_FALSE(Form1->RunSession().Writers.Running(qlk::core::OrderJob::PrintBatch));
@@ -357,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(, OwnEngineHeldNumbersBeforePrint, ::testing::Bool(), [
 
 // A batch of many such orders asks once per kind, naming the first orders and the count: numbers
 // without routing declined print as held, numbers of another courier declined leave their orders
-// out, named in the message that stops the batch.
+// out, named with why before the rest print.
 TEST_F(OwnEnginePrint, ABatchAsksOneQuestionPerKindNamingItsOrders) {
     const std::string name = ChangeTemplate("\"group\"='热敏', zjid=0");
     for (int i = 1; i <= 7; ++i) {
@@ -378,26 +388,25 @@ TEST_F(OwnEnginePrint, ABatchAsksOneQuestionPerKindNamingItsOrders) {
     Dialogs().AnswerMessage(IDNO);
     Dialogs().AnswerMessage(IDNO);
     Dialogs().AnswerMessage();
+    Dialogs().AnswerModal([](TCustomForm& form) { form.SetModalResult(mrCancel); });
     Form1->SpeedButton5->Click();
-    EXPECT_EQ(Calls().size(), before) << "nothing prints";
+    ASSERT_EQ(Calls().size(), before + 1) << "the rest print";
     ASSERT_EQ(Messages().size(), 3u);
     EXPECT_EQ(Messages()[0], "7个订单（Z1、Z2、Z3、Z4、Z5等）已有单号，不是“" + name +
                                  "”的快递的单号。是否获取新单号替换原单号？替换后原单号不再使用。");
     EXPECT_EQ(Messages()[1],
               "7个订单（U1、U2、U3、U4、U5等）的单号没有分拣码和集包地，自有模板打印的面单上将没有这些信息。"
               "是否重新获取单号？服务给出新单号时原单号不再使用；选“否”按原单号打印。");
-    EXPECT_EQ(Messages()[2], "7个订单还没有这个快递的电子面单号，请先获取单号：Z1、Z2、Z3、Z4、Z5、Z6、Z7");
-    EXPECT_EQ(numbersAsked(), 0u);
-
-    // Untick the other courier's orders: the rest print, the unrouted as held.
-    Form1->ADOConnection2->Execute("update shou set gid=0 where 订单号 like 'Z%'");
-    ShowOrders();
-    Dialogs().AnswerMessage(IDNO);
-    Dialogs().AnswerModal([](TCustomForm& form) { form.SetModalResult(mrCancel); });
-    Form1->SpeedButton5->Click();
-    ASSERT_EQ(Calls().size(), before + 1);
-    EXPECT_EQ(Messages().size(), 4u);
+    EXPECT_EQ(Messages()[2],
+              "7个订单没有打印，其余8个订单照常打印：\n7个订单已有其他快递的单号，已选不替换："
+              "Z1、Z2、Z3、Z4、Z5、Z6、Z7");
     EXPECT_EQ(numbersAsked(), 0u) << "declined, the unrouted orders print as held";
+    for (int i = 1; i <= 7; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(Stored("U" + n, "gid"), "1") << "printed";
+        EXPECT_EQ(Stored("Z" + n, "gid"), "0") << "left out";
+        EXPECT_EQ(Stored("Z" + n, "快递单号"), "ZT" + n);
+    }
 }
 
 // The own engine prints the sort code and the hub from the order: a number of the template's

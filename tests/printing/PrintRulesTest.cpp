@@ -115,6 +115,17 @@ TEST(PrintRules, ABatchQuestionNamesItsFirstOrdersAndTheCount) {
     EXPECT_EQ(MissingNumbersMessage(12, {"A"}), "12个订单还没有这个快递的电子面单号，请先获取单号：A等");
 }
 
+// The orders a batch leaves out are named by kind, with what prints of the rest.
+TEST(PrintRules, TheOrdersABatchLeavesOutAreNamedByWhy) {
+    const LeftOutOrders both{
+        .otherCourier = 2, .unnumbered = 11, .otherCourierNamed = {"A", "B"}, .unnumberedNamed = {"C"}};
+    EXPECT_EQ(LeftOutMessage(both, 5),
+              "13个订单没有打印，其余5个订单照常打印：\n2个订单已有其他快递的单号，已选不替换：A、B"
+              "\n11个订单还没有这个快递的电子面单号，请先获取单号：C等");
+    EXPECT_EQ(LeftOutMessage({.unnumbered = 1, .unnumberedNamed = {"C"}}, 0),
+              "所选订单都没有打印：\n1个订单还没有这个快递的电子面单号，请先获取单号：C");
+}
+
 TEST(PrintRules, VirtualPrintersAndUncountedCouriers) {
     EXPECT_TRUE(RefusedVirtualPrinter(4, "Microsoft XPS Document Writer"));
     EXPECT_FALSE(RefusedVirtualPrinter(2, "Microsoft XPS Document Writer"));

@@ -63,6 +63,17 @@ std::string MissingNumbersMessage(const std::vector<std::string>& orderNos) {
     return MissingNumbersMessage(orderNos.size(), orderNos);
 }
 
+std::string LeftOutMessage(const LeftOutOrders& left, std::size_t printing) {
+    std::string text = printing == 0 ? std::string("所选订单都没有打印：")
+                                     : std::to_string(left.Count()) + "个订单没有打印，其余" +
+                                           std::to_string(printing) + "个订单照常打印：";
+    if (left.otherCourier > 0)
+        text += "\n" + std::to_string(left.otherCourier) + "个订单已有其他快递的单号，已选不替换：" +
+                NamedOrders(left.otherCourier, left.otherCourierNamed, 10);
+    if (left.unnumbered > 0) text += "\n" + MissingNumbersMessage(left.unnumbered, left.unnumberedNamed);
+    return text;
+}
+
 BatchNumberStep BatchNumberStepOf(const ExpressTemplate& t, const OrderWaybill& order, int providerMode) {
     if (t.group != "热敏") return BatchNumberStep::Print;
     const HeldNumber kind = HeldNumberFor(t, order, true);

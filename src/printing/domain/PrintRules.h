@@ -59,6 +59,17 @@ std::string UnroutedNumberQuestion(const std::string& orderNo, const std::string
 std::string MissingNumbersMessage(const std::vector<std::string>& orderNos);
 std::string MissingNumbersMessage(std::size_t missing, const std::vector<std::string>& named);
 
+// The orders a batch on an own e-waybill template leaves out, each kind counted with its first
+// order numbers named: those holding another courier's number the user chose not to replace, and
+// those still without a number of the template's courier.
+struct LeftOutOrders {
+    std::size_t otherCourier = 0, unnumbered = 0;
+    std::vector<std::string> otherCourierNamed, unnumberedNamed;
+    std::size_t Count() const { return otherCourier + unnumbered; }
+};
+// What the batch tells before it prints the `printing` orders left (none: nothing prints).
+std::string LeftOutMessage(const LeftOutOrders& left, std::size_t printing);
+
 // What a batch on an own e-waybill template does with a ticked order's number before it prints,
 // as the print of that one order would: print it as held, get one first, or ask whether a held
 // number without routing, or one of another courier, is replaced.
