@@ -766,6 +766,9 @@ TEST_F(PrintRun, APinduoduoOrderOfThreeParcelsPrintsEveryParcelAloneAndInARun) {
         EXPECT_TRUE(Messages().empty()) << Messages().front();
         const auto askedNow = askedNumbers();
         EXPECT_EQ(std::vector<std::string>(askedNow.begin() + asked, askedNow.end()), c.asked);
+        // The component's socket may still be taking the last task in.
+        ASSERT_TRUE(qlktest::RunEventsUntil(
+            [&] { return pdd_.ReceivedCommands("print").size() >= prints + c.documents.size(); }));
         EXPECT_EQ(documentsOf(prints), c.documents);
         const std::string first = pdd_.ReceivedCommands("print")[prints + (c.run ? 1 : 0)];
         for (const char* parcel : {"EPA", "EPB", "EPC"}) EXPECT_TRUE(Holds(first, parcel)) << first;
