@@ -1186,11 +1186,16 @@ TEST_F(RestoreSwitch, AStartDuringAStagedRestoreLeavesItWhole) {
     const qlk::exchange::DataFiles files{dir, dir + "order.dba", dir + "backup.dba"};
     qlk::exchange::RestoreJob restore({.program = archiver.string()}, files, archive_);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!fs::exists(current_.File("restoring") / "backup.dba") && std::chrono::steady_clock::now() < until) {
+    // The archiver writes the two files one after the other, in no set order.
+    auto staged = [&] {
+        return fs::exists(current_.File("restoring") / "backup.dba") &&
+               fs::exists(current_.File("restoring") / "order.dba");
+    };
+    while (!staged() && std::chrono::steady_clock::now() < until) {
         ASSERT_EQ(restore.Poll(), qlk::exchange::JobState::Running) << restore.Failure();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_TRUE(fs::exists(current_.File("restoring") / "order.dba"));
+    ASSERT_TRUE(staged());
     const std::string named = "本机的另一个程序（进程号" + std::to_string(::getpid()) + "）";
 
     const qlk::exchange::RestoreFinish start = qlk::exchange::FinishInterruptedRestore(dir);
