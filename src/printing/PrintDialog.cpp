@@ -439,6 +439,8 @@ void TForm5::StartRun(TObject* sender) {
     Exchange.PrintRunIndex = 1;
     PrintLinkMode = 2;
     runOrders_ = {orders.FieldByName("tid")->AsString()};
+    runLeftOut_ = 0;
+    runLeftOutNamed_.clear();
     WaybillNo = Trim(orders.FieldByName("快递单号")->AsString());
     const OrderWaybill held = OrderWaybillOf(orders);
     if (t.group == "热敏" && HeldNumberFor(t, held, false) != HeldNumber::Fitting) {
@@ -453,8 +455,10 @@ void TForm5::StartRun(TObject* sender) {
     session.WaybillResult = result;
     if (result == 1) return;
     // An order left out of the run: the run goes on with the next one.
-    if (result == 2) return AdvanceRun();
-    if (!prewcn(ComboBox1->Text())) AdvanceRun();
+    if (result == 2 || !prewcn(ComboBox1->Text())) {
+        LeaveOutOfRun(orders.FieldByName("订单号")->AsString());
+        AdvanceRun();
+    }
 }
 
 void TForm5::Timer2Timer(TObject*) {

@@ -145,8 +145,16 @@ void TForm5::AdvanceRun(bool fromCurrent) {
             WaybillNo = orders.FieldByName("快递单号")->AsString();
             Exchange.PrintAcknowledged = 0;
             if (prewcn(ComboBox1->Text())) return;
-            continue;
         }
+        LeaveOutOfRun(orders.FieldByName("订单号")->AsString());
     }
     ShowFinished();
+    // The count reads "n / n" whatever was passed over: the seller hears which orders did not print.
+    if (runLeftOut_ > 0) ShowMessage(qlk::printing::RunLeftOutMessage(runLeftOut_, runLeftOutNamed_));
+    runLeftOut_ = 0;
+    runLeftOutNamed_.clear();
+}
+
+void TForm5::LeaveOutOfRun(const std::string& orderNo) {
+    if (++runLeftOut_ <= 10) runLeftOutNamed_.push_back(orderNo);
 }

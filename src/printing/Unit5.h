@@ -209,6 +209,10 @@ private:
     bool runWaitsOnCurrent_ = false;
     // The orders (tids) the run has taken: an order ticked on several rows prints once.
     std::unordered_set<std::string> runOrders_;
+    // The orders the run passed over without printing them, told when it ends.
+    std::size_t runLeftOut_ = 0;
+    std::vector<std::string> runLeftOutNamed_;
+    void LeaveOutOfRun(const std::string& orderNo);
     // The print data of the parcel in WaybillNo from the provider that issued its number.
     PrintDataFetch FetchParcelPrintData();
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "core/OrderJobs.h"
@@ -53,6 +54,9 @@ struct Run {
     // the user's 取消.
     TForm12::PrintAfterRun print;
     std::vector<long long> unnumbered;
+    // A print's orders and those of them numbered: a stop leaves the rest unnumbered.
+    std::vector<long long> asked;
+    std::unordered_set<long long> fetched;
     bool cancelled = false;
 };
 std::unique_ptr<Run> run;
@@ -102,6 +106,13 @@ void FinishBatch() {
     }
     for (const KeptNumber& k : run->batch->Kept()) run->tally.kept.push_back(k);
     run->tally.keptInstead = static_cast<int>(run->batch->Kept().size());
+}
+
+// The balance the subscription query reads, as the waybill dialog shows it; empty when unknown.
+std::string BalanceLine(const MainWindowPart& window) {
+    if (window.searchBranch() != 1) return {};
+    const std::string balance = Form12->Label6->Caption();
+    return balance.empty() || balance == "未知" ? std::string() : "\n" + Form12->Label3->Caption() + balance;
 }
 
 void ShowMessages(const std::vector<std::string>& messages) {
@@ -198,6 +209,7 @@ void TForm12::StartRun(int ticked, std::optional<std::vector<long long>> orderId
     run = std::make_unique<Run>();
     run->turn = session.Writers.TryBegin(qlk::core::OrderJob::Numbers);
     run->print = std::move(print);
+    if (run->print && orderIds) run->asked = *orderIds;
     // Pressed between two slices it ends the run at once, else once the slice is over.
     if (run->print)
         Form14->OfferCancel([this] {
@@ -279,7 +291,10 @@ void TForm12::BatchStep() {
         if (print) print(unnumbered);
         return;
     }
-    if (event->outcome != OrderOutcome::Fetched) run->unnumbered.push_back(event->orderId);
+    if (event->outcome != OrderOutcome::Fetched)
+        run->unnumbered.push_back(event->orderId);
+    else if (run->print)
+        run->fetched.insert(event->orderId);
     switch (Tally(run->tally, *event)) {
     case TalliedAs::Fetched: ShowProgress(*this); break;
     case TalliedAs::Failed:
@@ -294,6 +309,14 @@ void TForm12::BatchStep() {
     FinishBatch();
     const BatchTally stopped = run->tally;
     const Variant returnOrder = run->returnOrderId;
+    // Stopped by the service at one order (its numbers ran out), a print goes on with the orders
+    // that hold theirs once the user is told; one refused or not reached is left out.
+    const bool serviceStopped = event->stop == StopReason::NumbersUsedUp || event->stop == StopReason::ExpressRefusal;
+    const PrintAfterRun print = serviceStopped ? std::move(run->print) : nullptr;
+    std::vector<long long> unnumbered;
+    for (long long id : run->asked)
+        if (!run->fetched.contains(id)) unnumbered.push_back(id);
+    for (const KeptNumber& k : run->batch->Kept()) unnumbered.push_back(k.issued.orderId);
     run.reset();
     // The grid shows the numbers the run stored before it stopped.
     ShowStoredOrders(session, returnOrder, BatchReturnRecNo);
@@ -302,13 +325,20 @@ void TForm12::BatchStep() {
     case StopReason::NumbersUsedUp:
         // Every number that came before the stop, though the last ones were not shown yet.
         Form14->Finish(ProgressText(stopped, TickedCount));
+        if (print) {
+            // The ticked orders print: the balance is read again instead of the dialog offered.
+            ShowMessage("没有足够的可用单号数量！" + BalanceLine(window));
+            break;
+        }
         ShowMessage("没有足够的可用单号数量！");
         window.untickAll();
         window.getNumbers();
         break;
     case StopReason::ExpressRefusal:
         Form14->Close();
-        ShowMessage(event->text);
+        // The service's words, how many orders got their numbers, and the balance it gives now
+        // in place of the one read before the run.
+        ShowMessage(event->text + "\n" + ProgressText(stopped, TickedCount) + BalanceLine(window));
         break;
     case StopReason::AuthorisationRefused:
         Form14->Close();
@@ -324,4 +354,5 @@ void TForm12::BatchStep() {
     case StopReason::None: break;
     }
     ShowMessages(StopMessages(stopped));
+    if (print) print(unnumbered);
 }

@@ -284,6 +284,14 @@ TEST_F(WaybillNumbers, TheControlPathMakesTheServicesFail) {
     EXPECT_NE(Link("TMS_WAYBILL_GET", Apply(false, "江南大道300号", "cpCode")).find("鉴权失败"), std::string::npos);
     Control("fault=runout");
     EXPECT_NE(Proxy(Apply(false)).find("waybill account not enough"), std::string::npos);
+    // The balances say what the refusals say.
+    EXPECT_EQ(Left(), 0);
+    const std::string balance =
+        Post("/api/Eorderservice",
+             devservertest::ExpressDataBody(
+                 "{'ShipperCode':'ZTO','CustomerName':'sandbox-zto','CustomerPwd':'sandbox-zto-pwd','StationCode':'S'}",
+                 "1127"));
+    EXPECT_NE(balance.find("\"AvailableNum\":0,"), std::string::npos) << balance;
     Control("fault=drop");
     EXPECT_THROW(Proxy(Apply(false)), std::exception);
     // Replies a broken proxy might pass on; each number is handed out all the same.

@@ -409,6 +409,37 @@ TEST_F(OwnEnginePrint, ABatchAsksOneQuestionPerKindNamingItsOrders) {
     }
 }
 
+// The express-data service runs out part way: the seller hears its words with how many orders
+// got their numbers and the balance it gives now, and the orders that got one print.
+TEST_F(OwnEnginePrint, NumbersRunningOutPartWayAreToldAndTheOrdersNumberedPrint) {
+    const enginetest::ExpressStandIn service(2);
+    UseProvider(3, {}, enginetest::ExpressStandIn::Courier());
+    std::ofstream(Form1->AppDir + "rept/zto.rmf") << "layout";
+    ChangeTemplate("\"group\"='热敏', zjid=0");
+    for (const char* order : {"A", "B", "C"}) AddOrder(order, {{"gid", "1"}});
+    ShowOrders();
+    const size_t before = Calls().size();
+    Dialogs().AnswerMessage();
+    Dialogs().AnswerMessage();
+    Dialogs().AnswerModal([](TCustomForm& form) { form.SetModalResult(mrCancel); });
+    Form1->SpeedButton5->Click();
+    RunBatch();
+    ASSERT_EQ(Messages(), (std::vector<std::string>{
+                              "单号获取失败！单号余额不足，请联系快递网点充值\n"
+                              "已获取单号数量：2/3\n可用数量：0",
+                              qlk::printing::LeftOutMessage({.unnumbered = 1, .unnumberedNamed = {"C"}}, 2)}));
+    EXPECT_EQ(Form12->Label6->Caption(), "0") << "获取单号 shows the balance the service gave";
+    EXPECT_EQ(Form5->Label9->Caption(), "0");
+    ASSERT_EQ(Calls().size(), before + 1) << "the numbered orders print";
+    for (const char* order : {"A", "B"}) {
+        EXPECT_NE(Stored(order, "快递单号"), "") << order;
+        EXPECT_EQ(Stored(order, "gid"), "1") << order << " printed";
+    }
+    EXPECT_EQ(Stored("C", "gid"), "0") << "left out";
+    EXPECT_EQ(Stored("C", "快递单号"), "");
+    EXPECT_FALSE(Form1->RunSession().Writers.Running(qlk::core::OrderJob::PrintBatch));
+}
+
 // The own engine prints the sort code and the hub from the order: a number of the template's
 // courier that came without them is asked again of its service when the user agrees, else it
 // prints as it is held.

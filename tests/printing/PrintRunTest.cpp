@@ -331,6 +331,7 @@ TEST_F(PrintRun, ARunAsksBeforeItReplacesANumberOfAnotherCourier) {
                            : "<none>");
     });
     Dialogs().AnswerMessage(IDNO);
+    Dialogs().AnswerMessage();
     cainiao_.SetBehaviour({false, printstub::NoticeMode::Drop});
     RunOfTwoToItsEnd();
     ASSERT_EQ(Prints().size(), 2u);
@@ -338,9 +339,10 @@ TEST_F(PrintRun, ARunAsksBeforeItReplacesANumberOfAnotherCourier) {
     EXPECT_TRUE(Holds(Prints()[0], R"("encryptedData":"E9")")) << Prints()[0];
     EXPECT_TRUE(Holds(Prints()[1], R"("documentID":"YT2")")) << Prints()[1];
     EXPECT_EQ(Server().RequestsTo(NumberPath(1)).size(), 1u) << "one new number, for the order that agreed";
-    ASSERT_EQ(Messages().size(), 2u);
+    ASSERT_EQ(Messages().size(), 3u);
     EXPECT_EQ(Messages()[0], qlk::printing::ReplaceNumberQuestion("M1", "ZT1", name));
     EXPECT_EQ(Messages()[1], qlk::printing::ReplaceNumberQuestion("B", "ZT2", name));
+    EXPECT_EQ(Messages()[2], "打印结束，1个订单没有打印：B") << "the run's count reads 2 / 2 all the same";
     EXPECT_EQ(grid, std::vector<std::string>{"ZT1"});
     const struct {
         const char* order;
@@ -461,6 +463,7 @@ TEST_F(PrintRun, ALabelWithoutItsRecipientIsNeitherSentNorMarked) {
         const size_t shown = Messages().size();
         PrintCommandShowing([&] {
             Dialogs().AnswerMessage();
+            if (c.run) Dialogs().AnswerMessage();
             Form5->BitBtn2->Click();
             if (!c.run) return;
             // The component notices the task it printed, and the run ends.
@@ -468,8 +471,10 @@ TEST_F(PrintRun, ALabelWithoutItsRecipientIsNeitherSentNorMarked) {
             Form5->BitBtn1->Click();
         });
         const std::vector<std::string> messages = Messages();
-        EXPECT_EQ(std::vector<std::string>(messages.begin() + shown, messages.end()),
-                  std::vector<std::string>{c.message});
+        std::vector<std::string> told{c.message};
+        // The run's end names it again among those it did not print.
+        if (c.run) told.push_back("打印结束，1个订单没有打印：M");
+        EXPECT_EQ(std::vector<std::string>(messages.begin() + shown, messages.end()), told);
         qlktest::RunEventsUntil([] { return false; }, 200);
         const auto sent = component.ReceivedCommands("print");
         ASSERT_EQ(sent.size(), prints + (c.run ? 1 : 0));

@@ -378,13 +378,15 @@ TEST_F(ReplyHandling, ARunEndsPastItsCountOrAtTheLastRow) {
     Form5->Show();
     Form5->BitBtn2->SetCaption("暂停");
 
-    // Only two of the three were counted when the run began.
+    // Only two of the three were counted when the run began: the one left is named at the end.
     Form5->PrintOrderCount = 2;
     Form5->Exchange.PrintRunIndex = 2;
     TaskOut("B", "T2", 2);
+    Dialogs().AnswerMessage();
     Reply(Notice("T2", "printed"));
     EXPECT_EQ(Form5->Exchange.PrintTaskId, "T2");
     EXPECT_EQ(Form5->BitBtn1->Caption(), "完成");
+    EXPECT_EQ(Dialogs().MessageTexts(), std::vector<std::string>{"打印结束，1个订单没有打印：C"});
 
     Form5->BitBtn1->SetCaption("应用");
     Form5->PrintOrderCount = 3;

@@ -12,7 +12,10 @@
 #include "core/Unit14.h"
 #include "CommandFixture.h"
 #include "ProviderPaths.h"
+#include "devserver/Devserver.h"
 #include "orders/domain/OrderTable.h"
+#include "platform/net/Deploy.h"
+#include "platform/net/IdHTTP.h"
 #include "support/EventLoop.h"
 #include "waybill/Unit12.h"
 
@@ -58,6 +61,28 @@ inline std::string NumberReply(int providerMode, const std::string& number, bool
 inline std::string Refusal(const std::string& why) {
     return R"({"error_response":{"code":15,"sub_msg":")" + why + R"("}})";
 }
+
+// The stand-in server's express-data service in place of the fake one, with `numbers` left for
+// its sandbox account, asked with its keys; the template row of that account.
+class ExpressStandIn {
+public:
+    explicit ExpressStandIn(int numbers) : previous_(Deploy()) {
+        DeploySettings deploy = Deploy();
+        deploy.SetValue("gateways", "expressdata", server_.Origin().substr(std::string("http://").size()));
+        deploy.SetValue("keys", "ExpressDataMerchantId", devservertest::kMerchant);
+        deploy.SetValue("keys", "ExpressDataApiKey", devservertest::kApiKey);
+        SetDeploy(deploy);
+        TIdHTTP().Get(server_.Origin() + "/devserver/waybill?forget=1&quantity=" + std::to_string(numbers));
+    }
+    ~ExpressStandIn() { SetDeploy(previous_); }
+    static gatewaytest::TemplateRow Courier() {
+        return gatewaytest::Courier("中通", "ZTO", "zto", "sandbox-zto", "sandbox-zto-pwd", "site");
+    }
+
+private:
+    DeploySettings previous_;
+    devservertest::Devserver server_{{"--deploy", (qlktest::DataDir() / "deploy.ini").string()}};
+};
 
 // The order commands' fixture with waiting orders, a provider's account and template, and the
 // dialog's confirm pressed as each caller presses it.

@@ -263,6 +263,8 @@ TEST_F(BatchRun, TransportFailuresAndExpressRefusalsStopTheRun) {
         qlktest::FakeReply reply;
         std::string message, caption;
         size_t requests;
+        // What the balance query asked after the stop hears.
+        std::optional<std::string> balance = std::nullopt;
     } cases[] = {
         // A reply that broke off may have bought a number: the request is not repeated.
         {1, kBatchProxy, {.drop = true}, "数据获取失败！请检查网络是否已连接？", "提示信息", 1},
@@ -273,9 +275,10 @@ TEST_F(BatchRun, TransportFailuresAndExpressRefusalsStopTheRun) {
         {3,
          "/api/Eorderservice",
          {.body = R"({"Success":false,"Reason":"单号 余额不足"})"},
-         "单号获取失败！单号 余额不足",
+         "单号获取失败！单号 余额不足\n已获取单号数量：0/3\n可用数量：0",
          "",
-         1},
+         2,
+         R"({"Success":true,"AvailableNum":0,"Reason":""})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.provider) + " " + std::to_string(c.reply.status));
@@ -283,6 +286,7 @@ TEST_F(BatchRun, TransportFailuresAndExpressRefusalsStopTheRun) {
         qlktest::Query(Program().Folder().OrderDb(), "delete from shou");
         AddTicked(3);
         Server().Rescript(c.path, c.reply);
+        if (c.balance) Server().Script(c.path, *c.balance);
         qlktest::ScriptedDialogs dialogs;
         dialogs.AnswerMessage();
         const size_t before = Server().RequestsTo(c.path).size();
@@ -298,6 +302,22 @@ TEST_F(BatchRun, TransportFailuresAndExpressRefusalsStopTheRun) {
         EXPECT_TRUE(Form12->Visible()) << "the dialog stays for another try";
         EXPECT_EQ(Numbered(), "");
     }
+}
+
+// The stand-in's express-data service runs out part way: its words come with how many orders got
+// their numbers, and the dialog shows the balance it gives now.
+TEST_F(BatchRun, NumbersRunningOutAreToldWithTheCountAndTheBalanceTheServiceGives) {
+    const ExpressStandIn service(2);
+    UseProvider(3, {}, ExpressStandIn::Courier());
+    AddTicked(3);
+    Form12->Label6->SetCaption("2");
+    Program().Dialogs().AnswerMessage();
+    Start();
+    RunBatch();
+    EXPECT_EQ(Numbered(), "B1 B2 ");
+    EXPECT_EQ(Messages(), std::vector<std::string>{"单号获取失败！单号余额不足，请联系快递网点充值\n"
+                                                   "已获取单号数量：2/3\n可用数量：0"});
+    EXPECT_EQ(Form12->Label6->Caption(), "0");
 }
 
 // An order the provider's server refuses, or whose reply cannot be read, is counted and the run

@@ -352,13 +352,15 @@ std::vector<sandbox::Courier> Live(const std::string& code) {
     std::lock_guard<std::mutex> lock(mutex);
     FillOnce();
     for (sandbox::Courier& courier : couriers)
-        for (size_t i = 0; i < courier.branches.size(); ++i) courier.branches[i].quantity = quantities[courier.code][i];
+        for (size_t i = 0; i < courier.branches.size(); ++i)
+            courier.branches[i].quantity = fault == Fault::RunOut ? 0 : quantities[courier.code][i];
     return couriers;
 }
 
 int ExpressAvailable() {
     std::lock_guard<std::mutex> lock(mutex);
-    return expressLeft;
+    // The balance says what the numbers' refusals say.
+    return fault == Fault::RunOut ? 0 : expressLeft;
 }
 
 namespace {

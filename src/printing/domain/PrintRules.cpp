@@ -74,6 +74,10 @@ std::string LeftOutMessage(const LeftOutOrders& left, std::size_t printing) {
     return text;
 }
 
+std::string RunLeftOutMessage(std::size_t count, const std::vector<std::string>& named) {
+    return "打印结束，" + std::to_string(count) + "个订单没有打印：" + NamedOrders(count, named, 10);
+}
+
 BatchNumberStep BatchNumberStepOf(const ExpressTemplate& t, const OrderWaybill& order, int providerMode) {
     if (t.group != "热敏") return BatchNumberStep::Print;
     const HeldNumber kind = HeldNumberFor(t, order, true);

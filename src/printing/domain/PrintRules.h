@@ -70,6 +70,9 @@ struct LeftOutOrders {
 // What the batch tells before it prints the `printing` orders left (none: nothing prints).
 std::string LeftOutMessage(const LeftOutOrders& left, std::size_t printing);
 
+// The closing word of a run that passed over `count` of its orders, the first of them `named`.
+std::string RunLeftOutMessage(std::size_t count, const std::vector<std::string>& named);
+
 // What a batch on an own e-waybill template does with a ticked order's number before it prints,
 // as the print of that one order would: print it as held, get one first, or ask whether a held
 // number without routing, or one of another courier, is replaced.
