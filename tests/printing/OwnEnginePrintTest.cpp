@@ -268,6 +268,29 @@ TEST_F(OwnEngineNumbersBeforePrint, CancelStopsTheRunKeepsWhatCameAndPrintsNothi
     Form14->Hide();
 }
 
+// The provider's numbers run out at the second order: the seller hears so with the balance the
+// subscription gives now, and the order that got its number prints instead of the dialog coming back.
+TEST_F(OwnEngineNumbersBeforePrint, NumbersUsedUpPartWayPrintTheOrderNumbered) {
+    Server().Script(kBatchNumbers, NumberReply(1, "YT1"));
+    Server().Script(kBatchNumbers, Refusal("waybill account not enough"));
+    Server().Script(gatewaytest::QueryPath(1), gatewaytest::SubscriptionReply(1, {{"0"}}));
+    const size_t before = Calls().size();
+    Dialogs().AnswerMessage();
+    Dialogs().AnswerMessage();
+    Dialogs().AnswerModal([](TCustomForm& form) { form.SetModalResult(mrCancel); });
+    Form1->SpeedButton5->Click();
+    RunBatch();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{
+                              "没有足够的可用单号数量！\n可用数量：0",
+                              qlk::printing::LeftOutMessage({.unnumbered = 2, .unnumberedNamed = {"C", "M1"}}, 1)}));
+    EXPECT_EQ(Form12->Label6->Caption(), "0");
+    ASSERT_EQ(Calls().size(), before + 1) << "A prints";
+    EXPECT_EQ(Stored("A", "gid"), "1");
+    for (const char* order : {"M1", "C"}) EXPECT_EQ(Stored(order, "gid"), "0") << order << " left out";
+    EXPECT_FALSE(Form12->Visible()) << "no second print of the numbers is offered";
+    Form14->Hide();
+}
+
 // Held numbers the user agrees to replace, of another courier (true) or of the template's courier
 // without routing (false), come the same way: in one run beside the window, the new numbers on the
 // orders' head rows, the old ones kept aside as replaced.
