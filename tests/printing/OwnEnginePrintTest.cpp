@@ -42,6 +42,14 @@ protected:
     const std::vector<RecordingPrintEngine::Call>& Calls() {
         return dynamic_cast<RecordingPrintEngine&>(*Form1->PrintEngine).Calls();
     }
+    // 快递单打印 of the ticked orders run to its end, `told` messages answered and the ship prompt
+    // declined.
+    void PrintTickedToTheEnd(int told) {
+        for (int i = 0; i < told; ++i) Dialogs().AnswerMessage();
+        Dialogs().AnswerModal([](TCustomForm& form) { form.SetModalResult(mrCancel); });
+        Form1->SpeedButton5->Click();
+        RunBatch();
+    }
     // 快递单打印, with 确定 pressed in the dialog when it opens.
     void PrintConfirmed() {
         Dialogs().AnswerModal([](TCustomForm& form) {
@@ -275,11 +283,7 @@ TEST_F(OwnEngineNumbersBeforePrint, NumbersUsedUpPartWayPrintTheOrderNumbered) {
     Server().Script(kBatchNumbers, Refusal("waybill account not enough"));
     Server().Script(gatewaytest::QueryPath(1), gatewaytest::SubscriptionReply(1, {{"0"}}));
     const size_t before = Calls().size();
-    Dialogs().AnswerMessage();
-    Dialogs().AnswerMessage();
-    Dialogs().AnswerModal([](TCustomForm& form) { form.SetModalResult(mrCancel); });
-    Form1->SpeedButton5->Click();
-    RunBatch();
+    PrintTickedToTheEnd(2);
     EXPECT_EQ(Messages(), (std::vector<std::string>{
                               "没有足够的可用单号数量！\n可用数量：0",
                               qlk::printing::LeftOutMessage({.unnumbered = 2, .unnumberedNamed = {"C", "M1"}}, 1)}));
@@ -366,11 +370,7 @@ TEST_P(OwnEngineHeldNumbersBeforePrint, AnOrderTheServiceRefusesIsNamedLeftOutAn
         Server().Script(kBatchNumbers, reply);
     const size_t before = Calls().size();
     Dialogs().AnswerMessage(IDYES);
-    Dialogs().AnswerMessage();
-    Dialogs().AnswerMessage();
-    Dialogs().AnswerModal([](TCustomForm& form) { form.SetModalResult(mrCancel); });
-    Form1->SpeedButton5->Click();
-    RunBatch();
+    PrintTickedToTheEnd(2);
     ASSERT_EQ(Calls().size(), before + 1) << "the orders that got their numbers print";
     qlk::printing::LeftOutOrders left{.unnumbered = 1, .unnumberedNamed = {"M1"}};
     if (GetParam()) left = {.otherCourier = 1, .otherCourierNamed = {"M1"}};
@@ -442,11 +442,7 @@ TEST_F(OwnEnginePrint, NumbersRunningOutPartWayAreToldAndTheOrdersNumberedPrint)
     for (const char* order : {"A", "B", "C"}) AddOrder(order, {{"gid", "1"}});
     ShowOrders();
     const size_t before = Calls().size();
-    Dialogs().AnswerMessage();
-    Dialogs().AnswerMessage();
-    Dialogs().AnswerModal([](TCustomForm& form) { form.SetModalResult(mrCancel); });
-    Form1->SpeedButton5->Click();
-    RunBatch();
+    PrintTickedToTheEnd(2);
     ASSERT_EQ(Messages(), (std::vector<std::string>{
                               "单号获取失败！单号余额不足，请联系快递网点充值\n"
                               "已获取单号数量：2/3\n可用数量：0",
