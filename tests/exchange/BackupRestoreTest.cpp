@@ -49,6 +49,7 @@
 #include "platform/os/Files.h"
 #include "platform/os/Process.h"
 #include "platform/text/Gbk.h"
+#include "support/ChildTest.h"
 #include "support/FileFaults.h"
 #include "support/LifeHolder.h"
 #include "support/LifeLocks.h"
@@ -967,6 +968,11 @@ std::string DataSet(const fs::path& folder) {
     return found.size() == 1 ? *found.begin() : "mixed";
 }
 
+// What the child restore of the kill test is given.
+const char* const kRestoreFolder = "QLK_TEST_RESTORE_FOLDER";
+const char* const kRestoreArchive = "QLK_TEST_RESTORE_ARCHIVE";
+const char* const kRestoreKilledAt = "QLK_TEST_RESTORE_KILLED_AT";
+
 void MarkSet(const fs::path& folder, const std::string& set) {
     for (const char* db : {"order.dba", "backup.dba"})
         qlktest::Execute(folder / db, "insert into shou(订单号) values('set-" + set + "')");
@@ -999,22 +1005,14 @@ TEST_F(RestoreSwitch, AKillAtAnyStepLeavesTheOldOrTheNewSetOnceTheNextStartRecov
         ProgramFolder folder{ProgramFolder::Empty{}};
         fs::copy(current_.Path(), folder.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         const std::string dir = folder.Path().string() + "/";
-        EXPECT_EXIT(
-            {
-                qlk::exchange::RestoreJob job({.program = "7zz"}, {dir, dir + "order.dba", dir + "backup.dba"},
-                                              archive_, [killAt](int step) {
-                                                  if (step == killAt) std::raise(SIGKILL);
-                                              });
-                qlk::exchange::JobState state;
-                while ((state = job.Poll()) == qlk::exchange::JobState::Running)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                std::_Exit(state == qlk::exchange::JobState::Done ? 3 : 4);
-            },
-            [&](int status) {
-                return killAt < steps ? WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL
-                                      : WIFEXITED(status) && WEXITSTATUS(status) == 3;
-            },
-            "");
+        const int status = qlktest::RunChildTest(
+            "RestoreSwitchChild.RestoresUntilKilled",
+            {std::string(kRestoreFolder) + "=" + dir, std::string(kRestoreArchive) + "=" + archive_,
+             std::string(kRestoreKilledAt) + "=" + std::to_string(killAt)},
+            std::chrono::minutes(2));
+        EXPECT_TRUE(killAt < steps ? WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL
+                                   : WIFEXITED(status) && WEXITSTATUS(status) == 3)
+            << "child status " << status;
         EXPECT_EQ(fs::exists(folder.File("restore.plan")), killAt < steps);
 
         EXPECT_TRUE(qlk::exchange::FinishInterruptedRestore(dir).finished);
@@ -1029,6 +1027,25 @@ TEST_F(RestoreSwitch, AKillAtAnyStepLeavesTheOldOrTheNewSetOnceTheNextStartRecov
     EXPECT_TRUE(qlk::exchange::FinishInterruptedRestore(current_.Path().string() + "/").finished);
     EXPECT_EQ(DataSet(current_.Path()), "old");
     EXPECT_FALSE(fs::exists(current_.File("restoring")));
+}
+
+// Started by the test above: restores the archive into the folder, killed after the step it is
+// given; exits with 3 when the restore is done, 4 when it failed.
+TEST(RestoreSwitchChild, RestoresUntilKilled) {
+    const char* dir = std::getenv(kRestoreFolder);
+    const char* archive = std::getenv(kRestoreArchive);
+    const char* killedAt = std::getenv(kRestoreKilledAt);
+    if (!dir || !archive || !killedAt) GTEST_SKIP() << "started by RestoreSwitch only";
+    const int killAt = std::stoi(killedAt);
+    qlk::exchange::RestoreJob job({.program = "7zz"},
+                                  {dir, std::string(dir) + "order.dba", std::string(dir) + "backup.dba"}, archive,
+                                  [killAt](int step) {
+                                      if (step == killAt) std::raise(SIGKILL);
+                                  });
+    qlk::exchange::JobState state;
+    while ((state = job.Poll()) == qlk::exchange::JobState::Running)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::_Exit(state == qlk::exchange::JobState::Done ? 3 : 4);
 }
 
 // A restore does not switch the files while another program runs on them, whatever it does: a
@@ -1412,6 +1429,29 @@ TEST(BackupCopy, AJobEndedWhileItCopiesLeavesNothing) {
     EXPECT_EQ(qlktest::Query(folder.OrderDb(), "select count(*) from shou"), (qlktest::Rows{{"20000"}}));
 }
 
+namespace {
+
+// What the child backup of the kill test is given.
+const char* const kBackupFolder = "QLK_TEST_BACKUP_FOLDER";
+const char* const kBackupArchives = "QLK_TEST_BACKUP_ARCHIVES";
+const char* const kBackupArchiver = "QLK_TEST_BACKUP_ARCHIVER";
+
+}  // namespace
+
+// Started by the test below: backs the folder up and is killed once its archive is begun.
+TEST(KilledBackupChild, BacksUpUntilItsArchiveIsBegun) {
+    const char* dir = std::getenv(kBackupFolder);
+    const char* archives = std::getenv(kBackupArchives);
+    const char* archiver = std::getenv(kBackupArchiver);
+    if (!dir || !archives || !archiver) GTEST_SKIP() << "started by KilledBackup only";
+    qlk::exchange::BackupJob job({.program = archiver},
+                                 {dir, std::string(dir) + "order.dba", std::string(dir) + "backup.dba"}, archives);
+    const fs::path begun = fs::path(archives) / "ordk.de.new";
+    while (!fs::exists(begun) && job.Poll() == qlk::exchange::JobState::Running)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::raise(SIGKILL);
+}
+
 // A backup killed while its archiver writes leaves its new archive beside the archive and its copies
 // of the databases in the temporary folder; the next start removes both. A private folder still in
 // use, one that is not known to be the program's, and the archive itself stay.
@@ -1437,15 +1477,12 @@ TEST(KilledBackup, TheNextStartRemovesWhatItLeftAndNothingInUse) {
                                "exec sleep 2\n";
     fs::permissions(archiver, fs::perms::owner_all);
     const std::string dir = folder.Path().string() + "/";
-    EXPECT_EXIT(
-        {
-            qlk::exchange::BackupJob job({.program = archiver.string()}, {dir, dir + "order.dba", dir + "backup.dba"},
-                                         backups.Path().string() + "/");
-            while (!fs::exists(backups.File("ordk.de.new")) && job.Poll() == qlk::exchange::JobState::Running)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            std::raise(SIGKILL);
-        },
-        ::testing::KilledBySignal(SIGKILL), "");
+    const int status = qlktest::RunChildTest(
+        "KilledBackupChild.BacksUpUntilItsArchiveIsBegun",
+        {std::string(kBackupFolder) + "=" + dir, std::string(kBackupArchives) + "=" + backups.Path().string() + "/",
+         std::string(kBackupArchiver) + "=" + archiver.string()},
+        std::chrono::minutes(2));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
     auto privateFolders = [&] {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(temporary.Path()))

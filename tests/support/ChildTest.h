@@ -1,6 +1,7 @@
 #pragma once
 // One test of this test program run in a child process, for what only a process's start or end
 // shows (a kill, the exit status). The child runs that one test whatever shard this one is.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -48,18 +49,22 @@ inline std::string NoOwnPidNamespaceAsAnotherUser() {
 }
 
 // Waits for a child to end, at most `patience`; false, with the child killed, when it did not.
-inline bool Ends(pid_t child, std::chrono::seconds patience) {
+// Its wait status goes to `ended` when given.
+inline bool Ends(pid_t child, std::chrono::seconds patience, int* ended = nullptr) {
     const auto giveUp = std::chrono::steady_clock::now() + patience;
     int status = 0;
+    bool inTime = true;
     while (::waitpid(child, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > giveUp) {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
-            return false;
+            inTime = false;
+            break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return true;
+    if (ended) *ended = status;
+    return inTime;
 }
 
 // Starts test `test` ("Suite.Name") with `environment` ("NAME=value") added to this process's,
@@ -90,6 +95,20 @@ inline pid_t StartChildTest(const std::string& test, const std::vector<std::stri
     if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) child = 0;
     posix_spawn_file_actions_destroy(&actions);
     return child;
+}
+
+// Runs test `test` as StartChildTest starts it, its output left out, and waits for it at most
+// `patience`. Returns its wait status; -1 when it did not start or did not end (killed then). A
+// child made by exec starts with no thread of this process, which a fork in a test program whose
+// earlier tests left threads running cannot promise (ThreadSanitizer refuses a thread there).
+inline int RunChildTest(const std::string& test, const std::vector<std::string>& environment,
+                        std::chrono::seconds patience) {
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    const pid_t child = StartChildTest(test, environment, quiet);
+    if (quiet != -1) ::close(quiet);
+    int status = -1;
+    if (child == 0 || !Ends(child, patience, &status)) return -1;
+    return status;
 }
 
 }  // namespace qlktest

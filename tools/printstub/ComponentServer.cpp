@@ -2,19 +2,22 @@
 
 #include <httplib.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QEvent>
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
 #include <chrono>
+#include <deque>
 #include <future>
 #include <map>
 #include <mutex>
@@ -83,35 +86,87 @@ bool Flag(const QJsonObject& o, const char* key, bool fallback) {
     return o.value(key).isBool() ? o.value(key).toBool() : fallback;
 }
 
+// The wake-up event is made here and freed by Qt on the component's thread after its queue's lock,
+// which ThreadSanitizer cannot see in the uninstrumented Qt: its suppressions name this frame.
+[[gnu::noinline]] void WakeComponentLoop(QObject* context) {
+    QCoreApplication::postEvent(context, new QEvent(QEvent::User));
+}
+
 }  // namespace
 
 class ComponentServer::Worker {
 public:
+    // The component's loop runs on a thread of ours rather than a QThread, whose end Qt tells
+    // only through its own lock: a join is an end every checker sees.
     explicit Worker(ComponentOptions o) : options(std::move(o)) {
-        context = new QObject;
-        context->moveToThread(&thread);
-        thread.start();
+        std::promise<void> ready;
+        thread = std::thread([this, &ready] {
+            QEventLoop loop;  // makes the thread's loop and its wake-up before anything is posted
+            context = new Context(*this);
+            quit = [&loop] { loop.quit(); };
+            ready.set_value();
+            loop.exec();
+            delete context;
+        });
+        ready.get_future().wait();
     }
     ~Worker() {
         Stop();
-        Run([this] { delete context; });
-        thread.quit();
-        thread.wait(5000);
+        // The thread quits its own loop, and only once this thread's post has woken it: the loop's
+        // wake-up is closed as the thread ends, and a wake from here after that would meet a closed one.
+        std::promise<void> posted;
+        Post([this, woken = posted.get_future().share()] {
+            woken.wait();
+            quit();
+        });
+        posted.set_value();
+        thread.join();
     }
 
     // Runs `fn` on the component's thread and waits for it, at most five seconds.
     void Run(std::function<void()> fn) {
         auto done = std::make_shared<std::promise<void>>();
         auto future = done->get_future();
-        QMetaObject::invokeMethod(
-            context,
-            [fn = std::move(fn), done] {
-                fn();
-                done->set_value();
-            },
-            Qt::QueuedConnection);
+        Post([fn = std::move(fn), done] {
+            fn();
+            done->set_value();
+        });
         future.wait_for(std::chrono::seconds(5));
     }
+
+    // The work goes through a queue of ours under our lock; the event posted only wakes the
+    // thread, so all that passes the event queue's own lock is the event itself.
+    void Post(std::function<void()> fn) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            queued.push_back(std::move(fn));
+        }
+        WakeComponentLoop(context);
+    }
+
+    void RunPosted() {
+        for (;;) {
+            std::function<void()> fn;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (queued.empty()) return;
+                fn = std::move(queued.front());
+                queued.pop_front();
+            }
+            fn();
+        }
+    }
+
+    class Context : public QObject {
+    public:
+        explicit Context(Worker& worker) : worker_(worker) {}
+
+    protected:
+        void customEvent(QEvent*) override { worker_.RunPosted(); }
+
+    private:
+        Worker& worker_;
+    };
 
     bool Start(int wantedPort, std::string* failure) {
         bool listening = false;
@@ -348,6 +403,7 @@ public:
     int connections = 0;
     std::function<void(const std::string&)> logger;
     std::map<std::string, QByteArray> images;
+    std::deque<std::function<void()>> queued;
 
     // Used on the component's thread only.
     std::map<std::string, PrinterState> printers;
@@ -355,8 +411,9 @@ public:
     QList<QWebSocket*> clients;
     QWebSocketServer* server = nullptr;
 
-    QThread thread;
+    std::thread thread;
     QObject* context = nullptr;
+    std::function<void()> quit;
     int port = 0;
     std::unique_ptr<httplib::Server> http;
     std::thread httpThread;
