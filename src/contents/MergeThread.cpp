@@ -105,7 +105,11 @@ void RunMerge(TLabel* label, const std::string& statusText, const std::string& e
             return;
         }
         try {
-            Form1->ShowListAfterMerge();
+            // The order form's edit ends on the list the seller had, searched as it was.
+            if (request.endsEditing)
+                qlk::orders::ReloadOrderList(Form1->RunSession());
+            else
+                Form1->ShowListAfterMerge();
             if (request.afterList) request.afterList();
         } catch (const std::exception& e) {
             qlk::os::LogSwallowed("order list after the merge run", e);

@@ -1,6 +1,7 @@
 #include "core/Unit1.h"
 
 #include <QPainter>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -81,6 +82,21 @@ void ScrollSettingsPage(TForm1& form) {
     for (TControl* control : settingControls) {
         control->SetParent(settings);
         control->SetBounds(control->Left(), control->Top(), control->Width(), control->Height());
+    }
+    // The sender group stands right of the others where the page holds both; elsewhere it goes
+    // under the goods, so the page scrolls downward only and none of its buttons lies past the edge.
+    TControl* sender = form.GroupBoxSender;
+    TControl* goods = form.GroupBoxGoods;
+    if (sender && goods) {
+        const QPoint beside(sender->Left(), sender->Top());
+        settings->OnResize = [settings, sender, goods, beside](TObject*) {
+            const int bar = settings->Widget()->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+            if (settings->Width() - bar >= beside.x() + sender->Width())
+                sender->SetBounds(beside.x(), beside.y(), sender->Width(), sender->Height());
+            else
+                sender->SetBounds(goods->Left(), goods->Top() + goods->Height() + TCustomForm::s(8), sender->Width(),
+                                  sender->Height());
+        };
     }
     settings->SetAlign(alClient);
 }

@@ -2,11 +2,15 @@
 // back and hands it to the merge, 分单 cuts the ticked goods lines off into an order of their own
 // or one line in two by its quantity. Every check passes before anything is written, and each
 // command writes in one transaction.
+#include <cstdint>
 #include <map>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "contents/ContentsSettings.h"
 #include "contents/MergeThread.h"
+#include "contents/domain/MergedOrder.h"
 #include "core/Failures.h"
 #include "core/FormBuild.h"
 #include "core/OrderJobs.h"
@@ -15,6 +19,7 @@
 #include "entry/domain/FormRules.h"
 #include "entry/domain/ManualOrder.h"
 #include "orders/domain/OrderTable.h"
+#include "platform/data/ADO.h"
 #include "platform/os/Files.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
@@ -143,6 +148,35 @@ void ReturnListTo(TMemTableEh& list, int orderId, int recNo) {
     }
     if (!list.Locate("id", Variant(orderId))) return;
     if (list.FieldByName("gid")->AsInteger() > 1) list.Locate("tid", list.FieldByName("tid")->Value());
+}
+
+// A new order the merge put under a shop's order is listed where that order stands, whole: the
+// list of the head's shop, on the head. False when none of `written` went under a shop's head.
+bool ShowShopOrderJoined(const std::set<std::string>& written) {
+    TADOConnection& orders = *Form1->ADOConnection2;
+    for (const std::string& number : written) {
+        std::int64_t rowId = 0;
+        if (!TryStrToInt64(qlk::data::FirstText(orders, SqlFragment("select id from shou where 订单号=? and gid>=2 "
+                                                                    "order by id limit 1",
+                                                                    {Variant(number)})),
+                           rowId))
+            continue;
+        const std::optional<std::int64_t> headId = qlk::contents::LabelRowOf(orders, rowId);
+        if (!headId || *headId == rowId) continue;
+        const std::optional<qlk::contents::OrderRow> head = qlk::contents::ReadStoredRow(orders, *headId);
+        const std::string shop = head ? Trim(head->Text("店铺")) : std::string();
+        if (shop.empty()) continue;
+        TDBLookupComboBox& selector = *Form1->DBLookupComboboxEh1;
+        if (selector.Text() != shop) {
+            selector.SetKeyValue(Variant(shop));
+            if (selector.Text() != shop) continue;  // a shop no longer on the list
+            Form1->DBLookupComboboxEh1CloseUp(&selector);
+        }
+        TMemTableEh& list = *Form1->MemTableEh1;
+        if (list.Active()) list.Locate("id", Variant(*headId));
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -387,10 +421,17 @@ bool TForm10::ConfirmOrder(TObject* sender) {
     // The merge of the orders written runs as every other merge does, off this thread; it ends
     // the editing and shows the list again, back on the order.
     Form1->OrdersChanged = 1;
-    qlk::contents::AskOfNextMerge(
-        {.orders = {WrittenOrders.begin(), WrittenOrders.end()},
-         .afterList = [editedId, editedRow] { ReturnListTo(*Form1->MemTableEh1, editedId, editedRow); },
-         .endsEditing = true});
+    auto backOnTheOrder = [editedId, editedRow, written = WrittenOrders] {
+        try {
+            if (editedId == 0 && ShowShopOrderJoined(written)) return;
+        } catch (const std::exception& e) {
+            qlk::os::LogSwallowed("listing the shop's order a new order joined", e);
+        }
+        ReturnListTo(*Form1->MemTableEh1, editedId, editedRow);
+    };
+    qlk::contents::AskOfNextMerge({.orders = {WrittenOrders.begin(), WrittenOrders.end()},
+                                   .afterList = std::move(backOnTheOrder),
+                                   .endsEditing = true});
     Form1->StartMergeRun();
     return true;
 }

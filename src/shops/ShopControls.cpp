@@ -1,4 +1,6 @@
 // The settings page's sender group and the main window's ways into shop management.
+#include <initializer_list>
+
 #include "core/FormBuild.h"
 #include "core/Unit1.h"
 #include "shops/Unit31.h"
@@ -53,6 +55,13 @@ void TForm1::CreateShopControls() {
     CheckBox56->SetBounds(s(kBoxLeft), s(top + 4), s(280), s(20));
     SpeedButton9->SetParent(group);
     SpeedButton9->SetBounds(s(kBoxLeft), s(top + 32), s(80), s(28));
+    // The group's hidden boxes and its note go with it, so the page is no wider than its groups.
+    for (TControl* box : std::initializer_list<TControl*>{Edit6, Edit11}) {
+        box->SetParent(group);
+        box->SetBounds(s(kBoxLeft + 190), s(22), s(90), s(22));
+    }
+    Label10->SetParent(group);
+    Label10->SetBounds(s(kBoxLeft + 90), s(top + 38), s(100), s(16));
 
     SpeedButton9->OnClick = [this](TObject* s) { SpeedButton9Click(s); };
     SpeedButton19->OnClick = [this](TObject* s) { SpeedButton19Click(s); };

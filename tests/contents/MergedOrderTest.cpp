@@ -497,6 +497,21 @@ INSTANTIATE_TEST_SUITE_P(Table, EveryShapeEveryRoad, ::testing::ValuesIn(AllCase
                              return std::string(info.param.shape->name) + "_" + RoadName(info.param.road);
                          });
 
+// Downloaded again with the platform's recipient as it was, every shape still shows its recipient
+// on its heads alone: each row under a head stays "已合并".
+TEST_F(MergedOrder, RowsUnderAHeadShowTheMergesNameAfterADownloadAgain) {
+    for (const Shape& shape : kShapes)
+        for (const bool autoMerge : {false, true}) {
+            SCOPED_TRACE(std::string(shape.name) + (autoMerge ? " with" : " without") + " 订单自动合并");
+            qlktest::Execute(File(), "delete from shou");
+            Download(shape.orders, false);
+            shape.make(*this);
+            Download(shape.orders, autoMerge);
+            for (const auto& row : Query(File(), "select 品名, gid<2, 姓名 from shou order by id"))
+                EXPECT_EQ(row[2], row[1] == "1" ? kPlatformName : "已合并") << row[0];
+        }
+}
+
 // ---- where an order's label and marks live
 
 // A line's label is on its order's head, found by the order wherever the file holds it; a row

@@ -1,7 +1,11 @@
 // The busy, progress and notice windows and the feedback panel, in the started program.
 #include <gtest/gtest.h>
 
+#include <QEvent>
+#include <QWidget>
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "support/StartedProgram.h"
 #include "core/Unit1.h"
@@ -55,6 +59,43 @@ TEST_F(BusyWindows, ProgressWindowKeepsAPatientCaptionAndEndsWithOk) {
     Form14->Button1->Click();
     EXPECT_FALSE(Form14->Visible());
     EXPECT_TRUE(Form1->ComboBox5->Enabled());
+}
+
+// The progress window appears already in the size and with the title it shows in: never first as
+// it was left (wider after a long line, or under the last job's title) to be laid out once seen,
+// when a busy window thread leaves the rest of it unpainted.
+TEST_F(BusyWindows, TheProgressWindowAppearsInTheShapeItShowsIn) {
+    struct Appearance {
+        std::string title;
+        int width = 0;
+    };
+    std::vector<Appearance> seen;
+    struct Watch : QObject {
+        std::vector<Appearance>* seen;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Show) {
+                auto* window = static_cast<QWidget*>(watched);
+                seen->push_back({window->windowTitle().toStdString(), window->width()});
+            }
+            return false;
+        }
+    } watch;
+    watch.seen = &seen;
+    Form14->Widget()->installEventFilter(&watch);
+    for (const char* caption : {"   订单处理中，请稍等...", "正在下载，请耐心等待..."}) {
+        SCOPED_TRACE(caption);
+        Form14->SetCaption(caption);
+        Form14->Show();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().title, Form14->Caption());
+        EXPECT_EQ(seen.back().width, Form14->Width());
+        EXPECT_EQ(Form14->Width(), TCustomForm::s(290));
+        // A long line widens it; the next job's window starts narrow again.
+        Form14->Progress(std::string(40, '8') + "个订单已处理，请稍等");
+        ASSERT_GT(Form14->Width(), TCustomForm::s(290));
+        Form14->Hide();
+    }
+    Form14->Widget()->removeEventFilter(&watch);
 }
 
 // The buttons of the result and busy boxes speak the program's words and show whole, a margin

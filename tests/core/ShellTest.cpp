@@ -453,6 +453,37 @@ TEST_F(Shell, EveryControlOfTheSettingsPageCanBeScrolledIntoViewAt1024By768) {
     }
 }
 
+// Where the settings do not stand side by side, the sender group goes under the others: no button
+// of the page lies past the right edge, each is a scroll down away; a wide window keeps the group
+// at the right of the others.
+TEST_F(Shell, TheSettingsPageRunsDownwardWhereItsGroupsDoNotFitSideBySide) {
+    StartShownAt(1024, 768);
+    Form1->SpeedButton2->Click();
+    ASSERT_EQ(Form1->PageControl1->ActivePage(), Form1->TabSheet2);
+    auto* scroll = dynamic_cast<TControl*>(Form1->FindComponent("SettingsScroll"));
+    ASSERT_TRUE(scroll);
+    auto* area = qobject_cast<QScrollArea*>(scroll->Widget());
+    ASSERT_TRUE(area);
+    for (const int width : {1024, 1366, 1600}) {
+        SCOPED_TRACE(width);
+        SizeWindow(width, 768);
+        const bool sideBySide = width > 1300;
+        EXPECT_EQ(Form1->GroupBoxSender->Left() > Form1->GroupBoxGoods->Left() + Form1->GroupBoxGoods->Width(),
+                  sideBySide);
+        const QRect view(area->viewport()->mapTo(Form1->Widget(), QPoint()), area->viewport()->size());
+        EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << "nothing of the page past its right edge";
+        for (int i = 0; i < Form1->ComponentCount(); ++i) {
+            auto* button = dynamic_cast<TControl*>(Form1->Components(i));
+            if (!button || !(dynamic_cast<TSpeedButton*>(button) || dynamic_cast<TButton*>(button)) ||
+                !button->Widget()->isVisible() || !area->widget()->isAncestorOf(button->Widget()))
+                continue;
+            area->ensureWidgetVisible(button->Widget(), 0, 0);
+            const QRect at(button->Widget()->mapTo(Form1->Widget(), QPoint()), button->Widget()->size());
+            EXPECT_TRUE(view.contains(at)) << button->Name();
+        }
+    }
+}
+
 // The keep-days line takes the mouse and stands clear of the goods box below it, whose frame
 // and title it would otherwise cross.
 TEST_F(Shell, TheKeepDaysBoxAndItsArrowsTakeTheMouseOnTheSettingsPage) {

@@ -1,6 +1,7 @@
 // 确定 on an opened order: the edits written back through the save, the waybill update, the
 // archive copy dropped, the merge run and the list returned to the order.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -147,6 +148,42 @@ TEST_F(Confirming, TheListReturnsToTheEditedOrderWhereverTheReloadPutsIt) {
     ASSERT_TRUE(Form1->MemTableEh1->Locate("tid", Variant("W0")));
     EXPECT_EQ(Form1->MemTableEh1->RecNo(), 1) << "the reload lists the new order first";
     EXPECT_EQ(current, "W1");
+}
+
+// An order found by a search, edited and confirmed: the list the seller searched stays, with the
+// order in it, however it was searched.
+TEST_F(Confirming, TheListKeepsTheSearchTheOrderWasFoundBy) {
+    qlktest::Execute(folder_.OrderDb(), "update shou set 快递单号='', name=姓名 where tid='W1'");
+    qlktest::InsertOrderRow(folder_.OrderDb(),
+                            qlktest::WaitingLine("W2", {{"channel", "OTHERS"}, {"姓名", "马强"}, {"name", "马强"}}));
+    Start();
+    const std::pair<const char*, std::function<void()>> searches[] = {
+        {"综合查询",
+         [] {
+             Form1->Edit22->SetText("王五");
+             Form1->SpeedButton67->Click();
+         }},
+        {"查询 by 收件人",
+         [] {
+             Form1->ComboBox6->SetText("收件人");
+             Form1->ComboBox7->SetText("王五");
+             Form1->SpeedButton22->Click();
+         }},
+    };
+    for (const auto& [name, search] : searches) {
+        SCOPED_TRACE(name);
+        search();
+        ASSERT_EQ(Form1->MemTableEh1->RecordCount(), 1);
+        TForm10& form = OpenW1();
+        qlktest::Type(form.Edit19, std::string("改过") + name);
+        form.SpeedButton8->Click();
+        if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+        ASSERT_FALSE(form.Visible());
+        EXPECT_EQ(Form1->MemTableEh1->RecordCount(), 1) << "the search's list";
+        EXPECT_EQ(Form1->MemTableEh1->FieldByName("tid")->AsString(), "W1");
+        Form1->ComboBox7->SetText("全部");
+        Form1->SpeedButton22->Click();
+    }
 }
 
 // 确定 merges only the orders the form wrote, on the merge thread as every other merge runs, and

@@ -1,6 +1,7 @@
 // 增单: the form's order written as rows of the order file, every check made before anything is
 // written, one transaction for the rows, the sender and the shop's phone.
 #include <functional>
+#include <set>
 
 #include "EntryFixture.h"
 #include "contents/OrderRows.h"
@@ -328,6 +329,48 @@ TEST_F(Saving, TheMainListShowsTheOrderJustEnteredWhateverStatusItHeld) {
     EXPECT_EQ(Count(number), (Rows{{"1"}}));
     EXPECT_EQ(Form1->ComboBox5->Text(), "等待发货");
     EXPECT_TRUE(Form1->MemTableEh1->Locate("tid", Variant(number)));
+}
+
+// A free order for the recipient of a shop's waiting order joins it when the form closes: the list
+// then shows the merged order where it stands, in its shop's list on its head, no line of it alone.
+TEST_F(Saving, AFreeOrderJoinedToAShopsOrderIsListedOnItsHeadInThatShop) {
+    qlktest::Execute(folder_.OrderDb(),
+                     "insert into tuser (用户名, 密码, type, lb, sort) values "
+                     "('拼多多店', '1', 'PIN_DUO_DUO', '拼多多', 1)");
+    qlktest::InsertOrderRow(folder_.OrderDb(), qlktest::WaitingLine("P1", {{"channel", "PIN_DUO_DUO"},
+                                                                           {"店铺", "拼多多店"},
+                                                                           {"姓名", "王五"},
+                                                                           {"name", "王五"},
+                                                                           {"省", "浙江省"},
+                                                                           {"城市", "杭州市"},
+                                                                           {"区", "西湖区"},
+                                                                           {"手机", "13800000001"},
+                                                                           {"详细地址", "文三路1号"},
+                                                                           {"品名", "帽子"},
+                                                                           {"pay_time", "2023-12-11 09:05:00"}}));
+    Start();
+    Form1->CheckBox47->SetChecked(true);
+    TForm10& form = OpenNew();
+    FillRecipient(form);
+    const std::string number = form.Edit1->Text();
+    form.SpeedButton6->Click();
+    form.SpeedButton10->Click();
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+    ASSERT_FALSE(form.Visible());
+    ASSERT_EQ(Query(folder_.OrderDb(), "select tid, gid<2 from shou where 订单号=?", {number}), (Rows{{"P1", "0"}}))
+        << "the free order went under the shop's order";
+
+    // The shop's list, on the order's head; no line of it listed without its head.
+    TMemTableEh& list = *Form1->MemTableEh1;
+    EXPECT_EQ(Form1->DBLookupComboboxEh1->Text(), "拼多多店");
+    EXPECT_EQ(list.FieldByName("订单号")->AsString(), "P1");
+    std::set<std::string> heads, lines;
+    for (int row = 0; row < list.RecordCount(); ++row) {
+        const std::string tid = list.RowValue(row, list.FieldByName("tid")->Index()).ToString();
+        (list.RowValue(row, list.FieldByName("gid")->Index()).ToInt64() < 2 ? heads : lines).insert(tid);
+    }
+    EXPECT_TRUE(heads.contains("P1"));
+    for (const std::string& tid : lines) EXPECT_TRUE(heads.contains(tid)) << "a line of " << tid << " without its head";
 }
 
 TEST_F(Saving, TheSenderIsSavedWithTheOrder) {

@@ -159,6 +159,13 @@ void KeepSplitParts(std::vector<OrderRow>& rows, const Settling& settling) {
         std::stable_sort(part.begin(), part.end(), [](const OrderRow* a, const OrderRow* b) {
             return a->Number("orderno") < b->Number("orderno");
         });
+        // The part's other rows keep the merge's form under its head, the amounts the split gave.
+        for (OrderRow* row : part)
+            if (!StoredHead(*row))
+                for (const auto& [column, value] : SubRowForm())
+                    if (std::find(std::begin(kShared), std::end(kShared), std::string_view(column)) ==
+                        std::end(kShared))
+                        row->Set(column, value);
         ComposeContents(part, settling);
     }
 }

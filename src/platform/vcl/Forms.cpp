@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -31,6 +32,18 @@ TScreen* Screen = new TScreen();
 namespace {
 
 QScreen* PrimaryScreen() { return QGuiApplication::primaryScreen(); }
+
+// The forms placing themselves and running their show handlers: unseen until both are done.
+std::set<const TCustomForm*>& FormsLayingOut() {
+    static std::set<const TCustomForm*> forms;
+    return forms;
+}
+
+struct LayingOut {
+    explicit LayingOut(const TCustomForm* form) : form(form) { FormsLayingOut().insert(form); }
+    ~LayingOut() { FormsLayingOut().erase(form); }
+    const TCustomForm* form;
+};
 
 // A display without a window manager leaves a maximised window as large as it was: it takes the
 // work area itself, which a window manager then maximises as usual.
@@ -126,15 +139,21 @@ void TCustomForm::SetVisible(bool visible) {
         return;
     }
     TControl::SetVisible(visible);
-    if (visible && !placed_) PlaceOnScreen();
+    if (visible) {
+        // The form lays itself out before it is seen, as the classic platform has it: shown first,
+        // it would appear as it was left, unpainted where its show handler grows it while a job
+        // holds the window's thread.
+        const LayingOut unseen(this);
+        if (!placed_) PlaceOnScreen();
+        if (OnShow) OnShow(this);
+    }
     ShowWindowIfVisible();
-    if (visible && OnShow) OnShow(this);
     if (!visible && OnHide) OnHide(this);
 }
 
 // A form of width 0 stays out of sight while it counts as visible.
 void TCustomForm::ShowWindowIfVisible() {
-    const bool show = Visible() && Width() > 0;
+    const bool show = Visible() && Width() > 0 && !FormsLayingOut().count(this);
     if (show == widget_->isVisible()) return;
     if (show) {
         KeepUsableBesideModal();

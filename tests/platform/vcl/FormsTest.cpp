@@ -40,6 +40,23 @@ TEST_F(Forms, ScriptedModalFormIsFilledAndItsAnswerReturned) {
     EXPECT_EQ(dialogs.ModalForms(), std::vector<std::string>{"Form7"});
 }
 
+// The show handler runs while the window is still unseen: what it sets is how the window appears.
+TEST_F(Forms, TheShowHandlerRunsBeforeTheWindowIsSeen) {
+    std::vector<std::string> seenInHandler;
+    form->OnShow = [&](TObject*) {
+        seenInHandler.push_back(form->Widget()->isVisible() ? "seen" : "unseen");
+        EXPECT_TRUE(form->Visible());
+        form->SetCaption("数据处理中");
+        form->SetWidth(333);
+    };
+    form->Show();
+    EXPECT_EQ(seenInHandler, std::vector<std::string>{"unseen"});
+    EXPECT_TRUE(form->Widget()->isVisible());
+    EXPECT_EQ(form->Widget()->windowTitle().toStdString(), "数据处理中");
+    EXPECT_EQ(form->Widget()->width(), 333);
+    form->Hide();
+}
+
 TEST_F(Forms, ModalFormClosedInAHandlerClosesAfterTheHandlerReturns) {
     auto* button = Make<TButton>();
     bool visibleAfterClose = false;
