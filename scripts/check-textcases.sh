@@ -2,7 +2,7 @@
 # Reads every file of ../shared/textcases (cases.tsv: path, road, orders, rule) down its import
 # road with the plain build's textcheck and fails on any file read otherwise than its rule, naming
 # each. Skips, saying so, where the folder is absent.
-#   scripts/check-textcases.sh [ROAD ...]   only the files of these roads (sheet, fixed)
+#   scripts/check-textcases.sh [ROAD ...]   only the files of these roads (sheet, fixed, normal)
 #   QLK_TEXTCASES   the folder (default ../shared/textcases beside the checkout)
 #   QLK_TEXTCHECK   the program (default build/default/tools/textcheck)
 set -uo pipefail

@@ -106,6 +106,10 @@ private:
             } else {
                 sheet_ = std::make_unique<qlk::sheet::Sheet>(qlk::sheet::OpenSheet(path_, limits));
                 digest_ = sheet_->FileDigest();
+                // The other reading of its doubtful line breaks, for 确定 to offer.
+                if (sheet_->LoneBreaks().Any())
+                    joined_ = std::make_unique<qlk::sheet::Sheet>(
+                        qlk::sheet::OpenTextSheetKeeping(path_, limits, sheet_->LoneBreaks().breaks));
             }
             return true;
         } catch (const qlk::sheet::SheetError& e) {
@@ -151,6 +155,7 @@ private:
         } else {
             Form21->CsvMode = 0;
             Form21->ExcelSheet = std::move(sheet_);
+            Form21->JoinedSheet = std::move(joined_);
         }
         Form18->ImportPlatform = std::move(platform_);
         Form21->SourceDigest = std::move(digest_);
@@ -161,7 +166,7 @@ private:
     const bool csv_;
     const std::shared_ptr<std::atomic<bool>> cancel_;
     qlk::exchange::CsvSource csvSource_;
-    std::unique_ptr<qlk::sheet::Sheet> sheet_;
+    std::unique_ptr<qlk::sheet::Sheet> sheet_, joined_;
     std::string digest_;
     std::optional<std::string> refusal_;
     std::string platform_;

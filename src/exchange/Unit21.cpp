@@ -274,14 +274,19 @@ void TForm21::SpeedButton3Click(TObject*) {
         Application->MessageBox(qlk::exchange::NoRecipientColumnQuestion(), "提示信息", MB_YESNO | MB_DEFBUTTON2) !=
             IDYES)
         return;
-    // A stray quote may have made one cell of several orders: the user decides. The rows are
-    // counted only for the question.
-    if (const qlk::sheet::Sheet* source = CsvMode == 1 ? &CsvText : ExcelSheet.get();
-        source && source->FirstCellOverLines()) {
-        const std::string question =
-            qlk::exchange::CellsOverLinesQuestion(*source, SheetRow, ComboBox1->Items()->ToVector(),
-                                                  qlk::exchange::RowsToImport(*source, SheetRow + 1, ColumnCount));
-        if (Application->MessageBox(question, "提示信息", MB_YESNO | MB_DEFBUTTON2) != IDYES) return;
+    // A stray quote may have made one cell of several orders, a line break may stand in its cell:
+    // the user decides.
+    if (const qlk::sheet::Sheet* source = CsvMode == 1 ? &CsvText : ExcelSheet.get()) {
+        bool takeJoined = false;
+        const bool settled = qlk::exchange::SettleSheetDoubts(
+            *source, CsvMode == 1 ? nullptr : JoinedSheet.get(), SheetRow, ComboBox1->Items()->ToVector(), ColumnCount,
+            [](const qlk::exchange::ReadingQuestion& question) -> std::optional<bool> {
+                return Application->MessageBox(question.text, "提示信息",
+                                               MB_YESNO | (question.noByDefault ? MB_DEFBUTTON2 : 0)) == IDYES;
+            },
+            takeJoined);
+        if (!settled) return;
+        if (takeJoined) ExcelSheet = std::move(JoinedSheet);
     }
     // Formula cells a writer left without their result would be stored empty: the user decides.
     if (CsvMode != 1 && ExcelSheet) {

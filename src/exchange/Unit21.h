@@ -60,10 +60,16 @@ public:
     int CsvMode = 0;
     qlk::sheet::Sheet CsvText;
     std::unique_ptr<qlk::sheet::Sheet> ExcelSheet;
+    // The text read again with the lone line breaks it may hold in its cells kept there
+    // (Sheet::LoneBreaks), where there are any: 确定 asks which reading the import takes.
+    std::unique_ptr<qlk::sheet::Sheet> JoinedSheet;
     // The open source's bytes as qlk::sheet::FileDigest gives them; empty when not known.
     std::string SourceDigest;
     // Lets the workbook go, as closing it and quitting the spreadsheet program did.
-    void ReleaseWorkbook() { ExcelSheet.reset(); }
+    void ReleaseWorkbook() {
+        ExcelSheet.reset();
+        JoinedSheet.reset();
+    }
     int ColumnCount = 0;
     int SheetRow = 0;
     // Row counter and the values carried from row to row; 确定 starts them afresh.

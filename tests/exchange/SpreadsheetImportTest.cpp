@@ -1042,6 +1042,43 @@ TEST_F(SpreadsheetImport, ARemarkOverTwoLinesInATabTextStaysInItsOrder) {
     }
 }
 
+// A remark typed over two lines in a column among the others, in a tab-separated text of CR LF
+// lines: its next line is as wide as an order, and the two read as one order too. 确定 asks
+// before anything is stored, with the orders of each reading; 是 parts them, 否 keeps the remark
+// whole.
+TEST_F(SpreadsheetImport, ALineBreakATabTextMayHoldInARemarkIsAskedAboutAtConfirm) {
+    Start();
+    const std::string path = Write("orders.txt",
+                                   "收件人\t联系电话\t备注\t收货地址\t商品名称\t数量\r\n"
+                                   "客1\t13800000001\t\t浙江省杭州市西湖区文三路1号\t毛巾\t1\r\n"
+                                   "客2\t13800000002\t改收件人\n李四,13912345678\t北京市朝阳区建国路2号\t雨伞\t2\r\n"
+                                   "客3\t13800000003\t\t上海市浦东新区世纪大道3号\t茶叶\t1\r\n");
+    const std::string question =
+        "第3行末尾的换行后面像是另一条订单，但与前面连起来也正好是一条完整的订单（一格内容分成了几行）。"
+        "在这些换行处分开共读出4条订单；连起来读为3条。是否在这些换行处分开？\n\n是：分开，按4条订单导入；"
+        "否：连起来，按3条订单导入。";
+    const struct {
+        int answer;
+        Rows orders;
+    } answers[] = {
+        {IDNO, {{"客1", ""}, {"客2", "改收件人\n李四,13912345678"}, {"客3", ""}}},
+        {IDYES, {{"客1", ""}, {"客2", "改收件人"}, {"李四,13912345678", "雨伞"}, {"客3", ""}}},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.answer == IDYES ? "是" : "否");
+        qlktest::Execute(folder_.OrderDb(), "delete from shou");
+        OpenAsNormalOrders(path);
+        ASSERT_TRUE(Form21->Visible());
+        const std::size_t shown = program_.Dialogs().Messages().size();
+        program_.Dialogs().AnswerMessage(a.answer, [this] { EXPECT_TRUE(Orders("id").empty()); });
+        Confirm();
+        ASSERT_EQ(program_.Dialogs().Messages().size(), shown + 1);
+        EXPECT_EQ(program_.Dialogs().Messages()[shown].text, question);
+        EXPECT_EQ(Orders("姓名,卖家备注"), a.orders);
+        Form14->Button1->Click();
+    }
+}
+
 // A row takes the recipient's phone and address from the row above only where it is a further
 // line of that recipient's order: a row naming another recipient keeps its own, empty ones too
 // (an empty address is written as a blank), and a nameless line under it takes that recipient's.

@@ -2,12 +2,15 @@
 // marketplace, the header row of a workbook and the keyword rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "exchange/domain/CellsOverLines.h"
 #include "exchange/domain/ColumnRecognition.h"
 #include "exchange/domain/CsvSource.h"
 #include "exchange/domain/FormulasWithoutResult.h"
@@ -283,6 +286,113 @@ TEST(SpreadsheetSource, CellsOverLinesOfRealWritersAskedAboutWhereTheyMayHoldOrd
         EXPECT_EQ(std::make_pair(first.firstLine, first.lastLine),
                   std::make_pair(c.first->firstLine, c.first->lastLine));
         EXPECT_EQ(source.rows.CellsOverLines(), 1u);
+    }
+}
+
+// A tab-separated text as a writer makes it, with the orders it holds: Excel's (CR LF records,
+// cells over lines quoted) or a program's that quotes nothing (a cell's LF as typed), its remark
+// column last or among the others, remarks now and then typed over two lines unquoted (the next
+// line naming another buyer and a phone), phones of the shapes sellers type.
+struct TabText {
+    std::string text;
+    int orders = 0;
+    bool wellFormed = true;  // every cell over lines quoted
+    std::string what;
+};
+
+TabText MakeTabText(std::mt19937& random) {
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    static const std::vector<std::vector<std::string>> headers = {
+        {"订单号", "收件人", "电话", "地址", "商品", "数量", "备注"},
+        {"订单号", "收件人", "电话", "地址", "备注", "商品", "数量"},
+        {"收件人", "电话", "备注", "地址", "商品", "数量"}};
+    static const char* phones[] = {"1380000{}", "1380000{}转1234", "无", "0571-8800{} 13912345678",
+                                   "138****{}", "１３８００００{}"};
+    static const char* typed[] = {"改收件人\n李四,13912345678", "周末不收\n放门卫", "请尽快发货\n谢谢",
+                                  "备用电话\n13987654321"};
+    TabText file;
+    const std::vector<std::string>& header = headers[static_cast<std::size_t>(pick(3))];
+    const bool excel = pick(2) == 0;
+    const int typedRate = pick(3);  // none, now and then, often
+    file.orders = 4 + pick(30);
+    file.what = std::string(excel ? "Excel" : "unquoted") + ", remark column " +
+                std::to_string(std::find(header.begin(), header.end(), "备注") - header.begin() + 1);
+    // A cell over lines is quoted where Excel wrote it, not where a hand typed it in after.
+    auto line = [&](const std::vector<std::string>& cells, bool typedIn) {
+        std::string text;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            const bool quote = excel && !typedIn && cells[c].find('\n') != std::string::npos;
+            text += (c > 0 ? "\t" : "") + (quote ? "\"" + cells[c] + "\"" : cells[c]);
+        }
+        return text + "\r\n";
+    };
+    file.text = line(header, false);
+    for (int n = 1; n <= file.orders; ++n) {
+        const std::string i = std::to_string(1000 + n);
+        std::string phone = phones[pick(6)];
+        if (const auto at = phone.find("{}"); at != std::string::npos) phone.replace(at, 2, i);
+        std::string remark = pick(5) == 0 ? "送货上门" : "";
+        bool typedIn = false;
+        if (typedRate > 0 && pick(typedRate == 1 ? 12 : 3) == 0) {
+            remark = typed[pick(4)];
+            typedIn = pick(2) == 0;
+            file.wellFormed = file.wellFormed && excel && !typedIn;
+        }
+        std::vector<std::string> cells;
+        for (const std::string& column : header)
+            cells.push_back(column == "订单号"   ? "T2023" + i
+                            : column == "收件人" ? "客" + i
+                            : column == "电话"   ? phone
+                            : column == "地址"   ? "浙江省杭州市西湖区文三路" + i + "号"
+                            : column == "商品"   ? "毛巾"
+                            : column == "数量"   ? std::to_string(1 + pick(3))
+                                                 : remark);
+        file.text += line(cells, typedIn);
+    }
+    return file;
+}
+
+// A line break inside a tab text's cell is weighed on the whole file, as the fixed road weighs
+// its own: a text read as its writer meant it is not asked about, and where a break may end an
+// order or stand in a remark typed over lines the seller is asked before anything is stored, with
+// the orders each reading truly gives; no order is lost or made up unasked.
+TEST(SpreadsheetSource, ALineBreakInATabTextIsWeighedOnTheWholeFileAndAskedWhereItReadsBothWays) {
+    qlktest::ProgramFolder folder(qlktest::ProgramFolder::Empty{});
+    const std::string path = folder.File("orders.txt").string();
+    std::mt19937 random(117);
+    for (int n = 0; n < 300; ++n) {
+        const TabText file = MakeTabText(random);
+        SCOPED_TRACE(std::to_string(n) + ": " + file.what + "\n" + file.text);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << file.text;
+        const qlk::sheet::Sheet sheet = qlk::sheet::OpenSheet(path);
+        std::optional<qlk::sheet::Sheet> joined;
+        if (sheet.LoneBreaks().Any()) joined = qlk::sheet::OpenTextSheetKeeping(path, {}, sheet.LoneBreaks().breaks);
+        const int headerRow = qlk::exchange::FindHeaderRow(sheet);
+        std::string platform = "OTHERS";
+        const auto proposal = qlk::exchange::RecognizeColumns(sheet, headerRow, platform);
+        const int columns = static_cast<int>(proposal.headers.size());
+        std::vector<qlk::exchange::ReadingQuestion> asked;
+        bool takeJoined = false;
+        ASSERT_TRUE(qlk::exchange::SettleSheetDoubts(
+            sheet, joined ? &*joined : nullptr, headerRow, proposal.headers, columns,
+            [&](const qlk::exchange::ReadingQuestion& question) -> std::optional<bool> {
+                asked.push_back(question);
+                return true;
+            },
+            takeJoined));
+        const int rows = qlk::exchange::RowsToImport(sheet, headerRow + 1, columns);
+        if (asked.empty()) {
+            EXPECT_EQ(rows, file.orders) << "read otherwise without a question";
+            continue;
+        }
+        EXPECT_FALSE(file.wellFormed) << "asked about a text read as its writer meant it:\n" << asked[0].text;
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].orders, rows);
+        EXPECT_TRUE(asked[0].orders == file.orders || asked[0].other == file.orders)
+            << asked[0].orders << " or " << asked[0].other << " of " << file.orders;
+        if (asked[0].other == file.orders) {
+            EXPECT_EQ(qlk::exchange::RowsToImport(*joined, headerRow + 1, columns), file.orders);
+        }
     }
 }
 

@@ -2,8 +2,14 @@
 """Writes order files as spreadsheet programs and careless hands write them, each with the orders
 it holds, for scripts/check-textcases.sh to read down the spreadsheet road:
 
-    tools/textcheck/make_text_files.py FOLDER [FILES] [SEED]
+    tools/textcheck/make_text_files.py FOLDER [FILES] [SEED] [tab]
     QLK_TEXTCASES=FOLDER scripts/check-textcases.sh
+
+With "tab" it writes tab-separated texts instead, read down the road 普通订单 sends them: Excel's
+(CR LF records, cells over lines quoted), a program's that quotes nothing (CR LF records, a cell's
+line breaks LF as typed) and LibreOffice's (LF records, quoted); bad ones hold a remark typed over
+lines unquoted (LF inside CR LF records; a next line naming another buyer and a phone among them),
+with the remark column last or in the middle, or a block of lines of the other line end pasted in.
 
 Well-formed exports (Python's csv with QUOTE_MINIMAL and QUOTE_ALL, LibreOffice, gnumeric, Excel's
 CR LF with LF inside cells) must be read unasked; a file with quotes typed by hand (a remark opened
@@ -102,8 +108,76 @@ def typed(random_, rows, text_rows):
     text_rows[closed] = plain(last[:-1]) + "," + last[-1]
 
 
+TAB_HEADERS = [["订单号", "收件人", "电话", "地址", "商品", "数量", "备注"],
+               ["订单号", "收件人", "电话", "地址", "备注", "商品", "数量"],
+               ["收件人", "电话", "备注", "地址", "商品", "数量"]]
+TYPED_OVER_LINES = ["改收件人\n李四,13912345678", "周末不收\n放门卫", "改地址:\n北京市朝阳区建国路1号",
+                    "请尽快发货\n谢谢", "备用电话\n13987654321"]
+
+
+def tab_rows(random_, header, count, odd_rate):
+    """Rows in the columns of `header`, from the comma file's orders."""
+    columns = ["订单号", "收件人", "电话", "地址", "商品", "数量", "备注"]
+    return [[row[columns.index(name)] for name in header] for row in orders(random_, count, odd_rate)]
+
+
+def tab_text(rows, writer, typed=()):
+    """The text as `writer` writes it; the cells at `typed` (row, column) written unquoted as a
+    hand or a careless program leaves them."""
+    record_end = "\n" if writer == "libreoffice" else "\r\n"
+    lines = []
+    for r, row in enumerate(rows):
+        fields = []
+        for c, value in enumerate(row):
+            if writer != "none" and (r, c) not in typed and any(ch in value for ch in '\t"\n'):
+                value = '"' + value.replace('"', '""') + '"'
+            fields.append(value)
+        lines.append("\t".join(fields))
+    return record_end.join(lines) + record_end
+
+
+def tab_main(folder, files, random_):
+    writers = ["excel", "none", "libreoffice"]
+    with open(os.path.join(folder, "cases.tsv"), "w", encoding="utf-8") as cases:
+        for index in range(files):
+            writer = writers[index % len(writers)]
+            header = random_.choice(TAB_HEADERS)
+            count = random_.choice([5, 12, 20, 40, 120])
+            rows = [header] + tab_rows(random_, header, count, random_.choice([0, 0.04, 0.15]))
+            if writer == "none":
+                # A program that quotes nothing leaves no quote a reader could take for one.
+                rows = [[value.replace('"', "") for value in row] for row in rows]
+            kind = random_.choice(["good", "pasted"] if writer == "libreoffice" else ["good", "typed"])
+            typed = set()
+            if kind == "typed":
+                remark = header.index("备注")
+                for at in random_.sample(range(1, count + 1), 1 + random_.randrange(min(3, count))):
+                    rows[at][remark] = random_.choice(TYPED_OVER_LINES)
+                    typed.add((at, remark))
+            text = tab_text(rows, writer, typed)
+            if kind == "pasted":
+                # Lines of CR LF pasted into LibreOffice's LF text, plain as an editor keeps them.
+                lines = text.split("\n")
+                plain_rows = [i for i in range(1, count + 1) if not any("\n" in v or '"' in v for v in rows[i])]
+                for i in random_.sample(plain_rows, min(len(plain_rows), 2 + random_.randrange(5))):
+                    lines[i] += "\r"
+                text = "\n".join(lines)
+            # Well-formed: every cell over lines quoted, one line end throughout.
+            unquoted_breaks = kind != "good" or (writer == "none" and any("\n" in v for row in rows for v in row))
+            name = "{:04d}_{}_{}.txt".format(index, writer, kind)
+            encoding = "gbk" if random_.random() < 0.3 else "utf-8"
+            with open(os.path.join(folder, name), "w", encoding=encoding, newline="") as out:
+                out.write(text)
+            rule = "orders-or-asked" if unquoted_breaks else "orders-unasked"
+            cases.write("{}\tnormal\t{}\t{}\n".format(name, count, rule))
+
+
 def main():
     folder = sys.argv[1]
+    if len(sys.argv) > 4 and sys.argv[4] == "tab":
+        os.makedirs(folder, exist_ok=True)
+        tab_main(folder, int(sys.argv[2]), random.Random(int(sys.argv[3])))
+        return
     files = int(sys.argv[2]) if len(sys.argv) > 2 else 600
     random_ = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 117)
     os.makedirs(folder, exist_ok=True)

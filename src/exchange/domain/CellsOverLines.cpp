@@ -4,6 +4,7 @@
 
 #include "exchange/domain/ColumnRecognition.h"
 #include "exchange/domain/FixedFormat.h"
+#include "exchange/domain/RowImporter.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/text/SysUtils.h"
 
@@ -62,14 +63,34 @@ std::string CellsOverLinesQuestion(const qlk::sheet::Sheet::CellOverLines& first
            std::to_string(other) + "条。是否继续导入？\n\n是：按读出的内容导入；否：不导入任何订单。";
 }
 
-std::string LoneBreaksQuestion(const FixedFormatDoubts& doubts) {
-    if (doubts.loneBreaks == 0) return {};
-    const std::string apart = std::to_string(doubts.orders), joined = std::to_string(doubts.ordersJoined);
-    return "第" + std::to_string(doubts.loneBreakLine) + "行末尾的换行" +
-           (doubts.loneBreaks > 1 ? "（共" + std::to_string(doubts.loneBreaks) + "处）" : "") +
+std::string LoneBreaksQuestion(const LoneBreaksAsked& asked) {
+    if (asked.breaks == 0) return {};
+    const std::string apart = std::to_string(asked.apart), joined = std::to_string(asked.joined);
+    return "第" + std::to_string(asked.line) + "行末尾的换行" +
+           (asked.breaks > 1 ? "（共" + std::to_string(asked.breaks) + "处）" : "") +
            "后面像是另一条订单，但与前面连起来也正好是一条完整的订单（一格内容分成了几行）。在这些换行处分开共读出" +
            apart + "条订单；连起来读为" + joined + "条。是否在这些换行处分开？\n\n是：分开，按" + apart +
            "条订单导入；否：连起来，按" + joined + "条订单导入。";
+}
+
+bool SettleSheetDoubts(const qlk::sheet::Sheet& sheet, const qlk::sheet::Sheet* joined, int headerRow,
+                       const std::vector<std::string>& headers, int columns, const AskReading& ask, bool& takeJoined) {
+    takeJoined = false;
+    const int rows = RowsToImport(sheet, headerRow + 1, columns);
+    if (const auto& first = sheet.FirstCellOverLines()) {
+        const ReadingQuestion question{CellsOverLinesQuestion(sheet, headerRow, headers, rows), true, rows,
+                                       std::max<long long>(0, rows + first->moreRowsByLines)};
+        if (ask(question) != true) return false;
+    }
+    if (const qlk::sheet::LoneBreakDoubts& breaks = sheet.LoneBreaks(); breaks.Any() && joined) {
+        const long long other = RowsToImport(*joined, headerRow + 1, columns);
+        const ReadingQuestion question{LoneBreaksQuestion({breaks.firstLine, breaks.breaks.size(), rows, other}), false,
+                                       rows, other};
+        const std::optional<bool> apart = ask(question);
+        if (!apart) return false;
+        takeJoined = !*apart;
+    }
+    return true;
 }
 
 }  // namespace qlk::exchange

@@ -97,40 +97,6 @@ private:
     int firstLine_ = 0;
 };
 
-// Asks what the file's doubts leave to the seller; false where nothing is to be stored.
-bool SettleDoubts(FixedFormatReader& file, const FixedImportSettings& settings) {
-    const FixedFormatDoubts& doubts = file.Doubts();
-    auto ask = [&](const std::string& question, bool noByDefault) -> std::optional<bool> {
-        return settings.ask ? settings.ask(question, noByDefault, false) : true;
-    };
-    // A stray quote may have made one cell of several orders.
-    if (doubts.cellOverLines &&
-        ask(CellsOverLinesQuestion(*doubts.cellOverLines, doubts.cellsOverLines, doubts.cellHeaders, doubts.orders),
-            true) != true)
-        return false;
-    int orders = doubts.orders;
-    if (doubts.loneBreaks > 0) {
-        const std::optional<bool> apart = ask(LoneBreaksQuestion(doubts), false);
-        if (!apart) return false;
-        if (!*apart) {
-            file.JoinDoubtfulLines();
-            orders = doubts.ordersJoined;
-        }
-    }
-    if (doubts.wholeLinesBreaks > 0) {
-        // Asked again of the others, with the orders the first answer leaves.
-        FixedFormatDoubts whole;
-        whole.orders = orders;
-        whole.loneBreakLine = doubts.wholeLinesBreakLine;
-        whole.loneBreaks = doubts.wholeLinesBreaks;
-        whole.ordersJoined = orders - doubts.fewerJoiningWholeLines;
-        const std::optional<bool> apart = ask(LoneBreaksQuestion(whole), false);
-        if (!apart) return false;
-        if (!*apart) file.JoinWholeLines();
-    }
-    return true;
-}
-
 // The content keys of the file's lines that the order file holds already, when the seller
 // chooses to skip them: an empty set where none is held or the seller chose to store them again,
 // nothing when the run is to end. Raises EDatabaseError when the order file cannot be read.
@@ -155,6 +121,36 @@ std::optional<std::unordered_set<std::uint64_t>> StoredLinesToSkip(TADOConnectio
 }
 
 }  // namespace
+
+bool SettleFixedFormatDoubts(FixedFormatReader& file, const AskReading& ask) {
+    const FixedFormatDoubts& doubts = file.Doubts();
+    // A stray quote may have made one cell of several orders.
+    if (doubts.cellOverLines) {
+        const ReadingQuestion question{
+            CellsOverLinesQuestion(*doubts.cellOverLines, doubts.cellsOverLines, doubts.cellHeaders, doubts.orders),
+            true, doubts.orders, std::max<long long>(0, doubts.orders + doubts.cellOverLines->moreRowsByLines)};
+        if (ask(question) != true) return false;
+    }
+    long long orders = doubts.orders;
+    if (doubts.loneBreaks > 0) {
+        const LoneBreaksAsked asked{doubts.loneBreakLine, doubts.loneBreaks, orders, doubts.ordersJoined};
+        const std::optional<bool> apart = ask({LoneBreaksQuestion(asked), false, asked.apart, asked.joined});
+        if (!apart) return false;
+        if (!*apart) {
+            file.JoinDoubtfulLines();
+            orders = doubts.ordersJoined;
+        }
+    }
+    if (doubts.wholeLinesBreaks > 0) {
+        // Asked again of the others, with the orders the first answer leaves.
+        const LoneBreaksAsked asked{doubts.wholeLinesBreakLine, doubts.wholeLinesBreaks, orders,
+                                    orders - doubts.fewerJoiningWholeLines};
+        const std::optional<bool> apart = ask({LoneBreaksQuestion(asked), false, asked.apart, asked.joined});
+        if (!apart) return false;
+        if (!*apart) file.JoinWholeLines();
+    }
+    return true;
+}
 
 FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const ImportProgress& progress,
                                   const std::atomic<bool>* stop) {
@@ -192,7 +188,10 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
         outcome.declined = true;
         return outcome;
     }
-    if (!SettleDoubts(file, settings)) {
+    const AskReading ask = [&settings](const ReadingQuestion& question) -> std::optional<bool> {
+        return settings.ask ? settings.ask(question.text, question.noByDefault, false) : true;
+    };
+    if (!SettleFixedFormatDoubts(file, ask)) {
         outcome.declined = true;
         return outcome;
     }

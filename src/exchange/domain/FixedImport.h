@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "exchange/domain/CellsOverLines.h"
 #include "exchange/domain/ImportRow.h"
 #include "exchange/domain/OrderRowWriter.h"
 #include "platform/text/TextFile.h"
@@ -80,6 +81,14 @@ inline constexpr int kImportProgressMs = 100;
 // quick machine makes many in that time.
 inline constexpr int kImportBatchRows = 10000;
 inline constexpr int kImportBatchMs = 500;
+
+class FixedFormatReader;
+
+// What a fixed-layout file's reading leaves to the seller, asked in turn through `ask` before
+// anything is stored: a cell over lines a stray quote may have made (否 stores nothing), then its
+// doubtful lone line breaks, those of whole order lines apart (否 keeps them in their cells, the
+// second asked with the orders the first answer leaves). False where nothing is to be stored.
+bool SettleFixedFormatDoubts(FixedFormatReader& file, const AskReading& ask);
 
 FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const ImportProgress& progress,
                                   const std::atomic<bool>* stop = nullptr);

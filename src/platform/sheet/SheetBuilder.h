@@ -112,6 +112,7 @@ public:
         sheet_.firstCellOverLines_ = first;
         sheet_.cellsOverLines_ = count;
     }
+    void MarkLoneBreaks(LoneBreakDoubts doubts) { sheet_.loneBreaks_ = std::move(doubts); }
 
     Sheet Take() {
         auto& places = sheet_.places_;

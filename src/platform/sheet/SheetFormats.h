@@ -17,6 +17,7 @@ bool LooksLikeWebPage(std::string_view bytes);
 // The rows of a web page's tables.
 Sheet ReadHtmlTables(FilePieces& file, const SheetLimits& limits);
 // Delimited text, told by its first line (DelimitedSheet).
-Sheet ReadTextSheet(const std::string& path, const SheetLimits& limits);
+Sheet ReadTextSheet(const std::string& path, const SheetLimits& limits,
+                    const std::vector<std::uint64_t>& keptBreaks = {});
 
 }  // namespace qlk::sheet

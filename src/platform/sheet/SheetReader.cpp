@@ -153,9 +153,12 @@ std::string FileDigest(const std::string& path, const SheetLimits& limits) {
     return file.Digest();
 }
 
-Sheet OpenSheet(const std::string& path, const SheetLimits& limits) {
+Sheet OpenSheet(const std::string& path, const SheetLimits& limits) { return OpenTextSheetKeeping(path, limits, {}); }
+
+Sheet OpenTextSheetKeeping(const std::string& path, const SheetLimits& limits,
+                           const std::vector<std::uint64_t>& keptBreaks) {
     try {
-        return ReadSheet(path, limits);
+        return keptBreaks.empty() ? ReadSheet(path, limits) : ReadTextSheet(path, limits, keptBreaks);
     } catch (const std::bad_alloc& e) {
         throw SheetError(Kind::TooLarge, std::string("memory ran out: ") + e.what(), Limit::Memory);
     } catch (const std::length_error& e) {

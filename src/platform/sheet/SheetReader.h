@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/sheet/CellTexts.h"
+#include "platform/sheet/LineBreaks.h"
 #include "platform/sheet/MergedRangeIndex.h"
 #include "platform/sheet/NumberFormats.h"
 #include "platform/text/TextFile.h"
@@ -83,6 +84,9 @@ public:
     };
     const std::optional<CellOverLines>& FirstCellOverLines() const { return firstCellOverLines_; }
     std::size_t CellsOverLines() const { return cellsOverLines_; }
+    // Lone line breaks of a tab-separated text of CR LF lines that ended rows where the rows they
+    // part also read as one (LoneBreakWeighing): OpenTextSheetKeeping reads the other reading.
+    const LoneBreakDoubts& LoneBreaks() const { return loneBreaks_; }
 
     // Cells merged into one, which shows the text of its first (top left) cell; the others are
     // covered and hold nothing of their own. Only ranges of two cells or more, none past the
@@ -107,6 +111,7 @@ private:
     std::vector<Range> arrayFormulasWithoutResult_;
     std::optional<CellOverLines> firstCellOverLines_;
     std::size_t cellsOverLines_ = 0;
+    LoneBreakDoubts loneBreaks_;
     std::vector<MergedRange> merged_;
     MergedRangeIndex mergeIndex_;
     int rowCount_ = 0;
@@ -223,7 +228,13 @@ std::string XlsReaderProgram();
 // Delimited text (DelimitedText.h), separated by `delimiter`; without one, by TextDelimiter. A
 // field past limits.textBytes is refused.
 class TextSource;
-Sheet DelimitedSheet(TextSource& text, const SheetLimits& limits = {}, char delimiter = '\0');
+// The lone breaks numbered `keptBreaks` (Sheet::LoneBreaks) stand in their cells.
+Sheet DelimitedSheet(TextSource& text, const SheetLimits& limits = {}, char delimiter = '\0',
+                     const std::vector<std::uint64_t>& keptBreaks = {});
+// A delimited text file read again as OpenSheet read it, the lone breaks numbered `keptBreaks`
+// standing in their cells.
+Sheet OpenTextSheetKeeping(const std::string& path, const SheetLimits& limits,
+                           const std::vector<std::uint64_t>& keptBreaks);
 // The delimiter of a text that begins with `head`: tabs when its first line has a tab and no
 // comma, as a spreadsheet program's tab-separated text ("Unicode text" among them), otherwise
 // commas.

@@ -96,7 +96,8 @@ char TextDelimiter(std::string_view head) {
     return line.find('\t') != std::string_view::npos && line.find(',') == std::string_view::npos ? '\t' : ',';
 }
 
-Sheet DelimitedSheet(TextSource& text, const SheetLimits& limits, char delimiter) {
+Sheet DelimitedSheet(TextSource& text, const SheetLimits& limits, char delimiter,
+                     const std::vector<std::uint64_t>& keptBreaks) {
     std::string first, second;
     text.Next(first);
     const bool whole = !text.Next(second);
@@ -106,12 +107,13 @@ Sheet DelimitedSheet(TextSource& text, const SheetLimits& limits, char delimiter
     if (delimiter == '\0') delimiter = TextDelimiter(first);
     DelimitedReader::Options options{.delimiter = delimiter, .maxFieldBytes = limits.textBytes};
     // Tab-separated text whose lines end in CR LF: a lone break is a cell's own unless the line
-    // after it reads as a record of its own, as wide as the first line's by half (LineBreaks.h).
+    // after it reads as a record of its own, as wide as the first line's by half, and where the
+    // whole text does not settle which, the seller is asked (LineBreaks.h).
+    std::optional<LoneBreakWeighing> loneBreaks;
     if (delimiter == '\t' && LinesEndInCrLf(text)) {
+        loneBreaks.emplace(delimiter, FieldsOfFirstLine(first, delimiter), keptBreaks);
         options.crLfEndsLines = true;
-        options.loneBreakEndsLine = [fields = FieldsOfFirstLine(first, delimiter)](std::string_view next) {
-            return WideAsARecord(next, '\t', fields);
-        };
+        options.loneBreakEndsLine = [&loneBreaks](std::string_view next) { return loneBreaks->EndsLine(next); };
     }
     DelimitedReader reader(text, options);
     SheetBuilder cells(limits, false);
@@ -124,15 +126,17 @@ Sheet DelimitedSheet(TextSource& text, const SheetLimits& limits, char delimiter
                 Kind::TooLarge,
                 "line " + std::to_string(row + 1) + " has more than " + std::to_string(kMaxDelimitedFields) + " fields",
                 Limit::Columns, kMaxDelimitedFields);
+        if (loneBreaks) loneBreaks->Took(record);
         for (std::size_t column = 0; column < record.size(); ++column)
             cells.Set(row, column, std::move(record[column]));
     }
+    if (loneBreaks) cells.MarkLoneBreaks(loneBreaks->Settle());
     cells.MarkBadBytes(text);
     if (const auto first = reader.SheetCellOverLines()) cells.MarkCellsOverLines(*first, reader.CellsOverLines());
     return cells.Take();
 }
 
-Sheet ReadTextSheet(const std::string& path, const SheetLimits& limits) {
+Sheet ReadTextSheet(const std::string& path, const SheetLimits& limits, const std::vector<std::uint64_t>& keptBreaks) {
     FilePieces file(path, limits);
     std::string bytes(kHeadBytes, '\0');
     bytes.resize(file.Read(bytes.data(), bytes.size()));
@@ -147,7 +151,7 @@ Sheet ReadTextSheet(const std::string& path, const SheetLimits& limits) {
     if (LooksLikeBinary(std::string_view(head).substr(0, kHeadBytes), nuls, file.Size() <= kHeadBytes))
         throw SheetError(Kind::Unknown, "binary data, no spreadsheet");
     text.Restart();
-    Sheet sheet = DelimitedSheet(text, limits);
+    Sheet sheet = DelimitedSheet(text, limits, '\0', keptBreaks);
     sheet.SetFileDigest(file.Digest());
     return sheet;
 }
