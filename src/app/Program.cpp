@@ -127,6 +127,7 @@ void CreateForms() {
     if (Form1) qlk::os::RemoveCutOffPrints(Form1->AppDir + "pdf", std::chrono::minutes(10));
     // The windows are made: the start's clean-up runs beside them.
     qlk::core::StartStartupCleanup();
+    qlk::contents::RunOwedMerge();
 }
 
 void DestroyForms() {

@@ -1,10 +1,13 @@
 #include "contents/MergeThread.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "contents/ContentsSettings.h"
 #include "contents/domain/Merge.h"
+#include "contents/domain/OwedMerge.h"
 #include "core/OrderJobs.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
@@ -54,6 +57,24 @@ void JoinWaiting(MergeRequest more) {
     pendingRequest.endsEditing = pendingRequest.endsEditing || more.endsEditing;
 }
 
+// The order file the window works on and the stamp of its data; nothing when the file is not open
+// or the data was switched under the window, whose take of the new data asks nothing of the old.
+std::optional<std::pair<std::string, std::int32_t>> DataOfWindow() {
+    try {
+        if (!Form1->ADOConnection2->Connected() || Form1->RunSession().DataSwitched()) return std::nullopt;
+        return std::make_pair(Form1->ADOConnection2->DatabaseFile().string(),
+                              qlk::data::StampOf(*Form1->ADOConnection2));
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("the order file's stamp for the record of a merge owed", e);
+        return std::nullopt;
+    }
+}
+
+std::string MergeOwedOfWindowData() {
+    const auto data = DataOfWindow();
+    return data ? MergeOwed(data->first, data->second) : std::string();
+}
+
 using OnUi = std::function<void(const std::function<void()>&)>;
 
 // The run; `onUi` hands window work to the UI thread.
@@ -61,8 +82,10 @@ void RunMerge(TLabel* label, const std::string& statusText, const std::string& e
               const OnUi& onUi, const std::atomic<bool>* stop) {
     MergeSettings settings;
     std::uint64_t turn = 0;
+    std::string owed;  // the asking of a merge this run pays once it ends whole
     onUi([&] {
         turn = qlk::core::DataTurn();
+        owed = MergeOwedOfWindowData();
         Form14->Show();
         label->SetCaption(statusText);
         settings = Form1->TakeMergeSettings();
@@ -132,7 +155,10 @@ void RunMerge(TLabel* label, const std::string& statusText, const std::string& e
             Form1->AutoMergeUserSet = 1;
         }
         // A failed run leaves the request standing, so the next run takes it up again.
-        if (!failed && !outcome.stopped) Form1->OrdersChanged = 0;
+        if (!failed && !outcome.stopped) {
+            Form1->OrdersChanged = 0;
+            if (const auto data = DataOfWindow()) MergePaid(data->first, owed);
+        }
     });
 }
 
@@ -147,6 +173,17 @@ bool ImportMergeGoing() {
 }
 
 void AskOfNextMerge(MergeRequest request) { nextRequest = std::move(request); }
+
+void OweMergeBeforeWriting() {
+    if (const auto data = DataOfWindow()) OweMerge(data->first, data->second);
+}
+
+void RunOwedMerge() {
+    if (!Form1 || !Form1->ADOQuery1->Active() || MergeOwedOfWindowData().empty()) return;
+    qlk::os::Log("a merge run a program ended before it ran is run now");
+    Form1->OrdersChanged = std::max(Form1->OrdersChanged, 1);
+    Form1->StartMergeRun();
+}
 
 // The run before the current one: kept until the next start, since a caller may still be in
 // its WaitFor when the next run begins.
@@ -215,6 +252,8 @@ void TForm1::ShowListAfterMerge() {
 }
 
 void TForm1::StartMergeRun() {
+    // Kept beside the data until a run ends whole: a kill before then leaves it to the next start.
+    qlk::contents::OweMergeBeforeWriting();
     MergeRequest request = std::exchange(nextRequest, {});
     auto* running = dynamic_cast<TMyThreadb*>(MergeThread);
     qlk::core::OrderWriters& writers = RunSession().Writers;

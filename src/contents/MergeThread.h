@@ -35,6 +35,12 @@ struct MergeRequest {
 // The next start takes `request`; a start while a run goes waits with it, joined to any other
 // waiting start.
 void AskOfNextMerge(MergeRequest request);
+// A job about to write orders that a merge run is to follow (a download): a kill before that run
+// has ended whole leaves the run to the next start.
+void OweMergeBeforeWriting();
+// At the start, once the list stands: a merge run a program asked for on this data and ended before
+// it ran whole (a kill) runs now.
+void RunOwedMerge();
 }  // namespace qlk::contents
 
 class TMyThreadb : public TThread {

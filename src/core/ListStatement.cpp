@@ -2,6 +2,7 @@
 // list under a statement.
 #include "core/Unit1.h"
 #include "core/domain/Refund.h"
+#include "platform/os/Files.h"
 #include "platform/os/Log.h"
 #include "platform/vcl/Dialogs.h"
 
@@ -59,7 +60,9 @@ void TForm1::OpenOrderList(const SqlFragment& statement, ListSearch search) {
         ADOQuery1->Open();
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("order list", e);
-        ShowMessage("订单列表读取失败，请检查订单数据库后再查询！");
+        // A sort that finds no room for its work on the disk is no fault of the order file.
+        ShowMessage(qlk::os::IsDiskFull(e) ? "磁盘空间不足，订单列表无法读取，请清理磁盘后再查询！"
+                                           : "订单列表读取失败，请检查订单数据库后再查询！");
         return;
     }
     MemTableEh1->Open();

@@ -317,6 +317,7 @@ bool DownloadRunning(const TThread* run) { return run && !run->Finished(); }
 void StartDownloadRun(TThread*& run, const std::string& statusText, DownloadStart start) {
     EndedRun().reset(run);
     Turn() = Form1->RunSession().Writers.TryBegin(qlk::core::OrderJob::Download);
+    qlk::contents::OweMergeBeforeWriting();
     run = new TMyThreada(true, statusText, Form14->Label1, std::move(start));
     run->OnTerminate = [](TObject*) { EndDownloadTurn(); };
     run->Resume();

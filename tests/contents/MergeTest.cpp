@@ -5,11 +5,20 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
 #include "OrderRows.h"
 #include "contents/domain/Merge.h"
+#include "contents/domain/OwedMerge.h"
 #include "contents/MergeThread.h"
 #include "core/Unit1.h"
 #include "core/Unit14.h"
+#include "support/ChildTest.h"
 #include "support/EventLoop.h"
 #include "support/RestoredData.h"
 #include "support/SqliteProbe.h"
@@ -261,6 +270,67 @@ TEST_F(Merge, ARunOnSwitchedDataLeavesOnlyTheSwitchToldOnce) {
                                  "订单列表已重新读取，请核对后重试！"});
     EXPECT_FALSE(Form14->Visible()) << Form14->Label1->Caption();
     EXPECT_EQ(Lines("订单号, tid, ordercount, 卖家备注"), (Rows{{"A", "A", "1", "恢复"}, {"B", "B", "1", "恢复"}}));
+}
+
+const char* const kMergeChildFolder = "QLK_TEST_MERGE_FOLDER";
+
+// A program killed after it asked for a merge run, before the run wrote anything: the next start on
+// the same data runs it; a start on data another program's restore switched to since does not.
+TEST(OwedMerge, TheNextStartRunsTheMergeAKilledProgramAskedForOnItsOwnDataOnly) {
+    const struct {
+        const char* name;
+        bool restoredBetween;
+        Rows lines;
+    } cases[] = {
+        {"the same data", false, {{"A", "A", "2"}, {"B", "A", "2"}}},
+        {"data a restore switched to", true, {{"A", "A", "1"}, {"B", "B", "1"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder folder;
+        for (const char* tid : {"A", "B"})
+            InsertOrderRow(folder.OrderDb(), WaitingLine(tid, ToZhang("buyer1", {{"品名", tid}})));
+        const std::filesystem::path asked = folder.File("asked");
+        const pid_t child = qlktest::StartChildTest("OwedMerge.AskedForByAProgramKilledBeforeItRuns",
+                                                    {std::string(kMergeChildFolder) + "=" + folder.Path().string()});
+        ASSERT_NE(child, 0);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!std::filesystem::exists(asked) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::kill(child, SIGKILL);
+        ASSERT_TRUE(qlktest::Ends(child, std::chrono::seconds(10)));
+        ASSERT_TRUE(std::filesystem::exists(asked)) << "the child asked for no merge";
+        ASSERT_EQ(Query(folder.OrderDb(), "select count(*) from shou where tid='A'"), (Rows{{"1"}}))
+            << "the killed program merged nothing";
+        if (c.restoredBetween) qlktest::RestoreUnder(folder.OrderDb(), "select 1");
+
+        StartedProgram program(folder);
+        program.Start();
+        // The run waits for the start's clean-up, then goes.
+        EXPECT_EQ(Form1->RunSession().Writers.Waiting(qlk::core::OrderJob::Merge) || Form1->MergeThread,
+                  !c.restoredBetween);
+        if (!c.restoredBetween) {
+            ASSERT_TRUE(qlktest::RunEventsUntil([] { return Form1->MergeThread != nullptr; }));
+            Form1->MergeThread->WaitFor();
+            qlktest::RunEventsUntil([] { return !Form14->Visible(); });
+        }
+        EXPECT_EQ(Query(folder.OrderDb(), "select 订单号, tid, ordercount from shou order by 订单号"), c.lines);
+        EXPECT_TRUE(program.Dialogs().Messages().empty());
+        EXPECT_FALSE(std::filesystem::exists(qlk::contents::OwedMergeFile(folder.OrderDb().string())));
+    }
+}
+
+// The program OwedMerge kills: it asks for a merge run, says so in the folder's file "asked", and
+// answers its window's calls no more, so the run never writes.
+TEST(OwedMerge, AskedForByAProgramKilledBeforeItRuns) {
+    const char* folder = std::getenv(kMergeChildFolder);
+    if (!folder) GTEST_SKIP() << "started by OwedMerge only";
+    ProgramFolder adopted(ProgramFolder::Existing{folder});
+    StartedProgram program(adopted);
+    program.Start();
+    Form1->N27Click(nullptr);
+    std::ofstream(adopted.File("asked")).put('\n');
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
 TEST_F(Merge, NothingChangedStillRefreshesTheList) {

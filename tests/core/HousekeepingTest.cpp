@@ -16,8 +16,10 @@
 
 #include "MakerStartup.h"
 #include "app/Program.h"
+#include "support/EventLoop.h"
 #include "support/HeldReplies.h"
 #include "support/LogCapture.h"
+#include "support/RestoredData.h"
 #include "support/SqliteProbe.h"
 #include "core/StartupCleanup.h"
 #include "core/Unit1.h"
@@ -65,6 +67,19 @@ protected:
         for (const auto& call : dynamic_cast<RecordingPrintEngine&>(*Form1->PrintEngine).Calls())
             if (call.code == tkRelease) return true;
         return false;
+    }
+
+    // A start with `rows` archived orders past the keep-days, whose purge waits for the window's
+    // thread, which the test holds.
+    void BeginWithThePurgeWaiting(int rows) {
+        qlktest::Execute(
+            folder_.OrderDb(),
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" + std::to_string(rows) +
+                ") INSERT INTO shou (tid, 订单号, statu, outb, printime) SELECT 'P'||i, 'P'||i, '交易成功',"
+                " 2, '2023-06-01 10:00:00' FROM n");
+        Settings().WriteInteger("secm", "days", 1);
+        run_.Script("startup.jsp", ClockReply("770"));
+        run_.Begin();
     }
 
     ProgramFolder folder_;
@@ -316,14 +331,7 @@ TEST_F(Housekeeping, ThePurgeAndTheCompactionRunAfterTheWindowsAreUp) {
 // The orders the purge takes out are written by no job meanwhile: a merge asked for waits for the
 // purge and then runs, the seller's batch remark is refused naming it; an import may go beside it.
 TEST_F(Housekeeping, JobsThatMayWriteThePurgedOrdersWaitForThePurge) {
-    qlktest::Execute(folder_.OrderDb(),
-                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000)"
-                     " INSERT INTO shou (tid, 订单号, statu, outb, printime) SELECT 'P'||i, 'P'||i, '交易成功', 2,"
-                     " '2023-06-01 10:00:00' FROM n");
-    Settings().WriteInteger("secm", "days", 1);
-    run_.Script("startup.jsp", ClockReply("770"));
-    run_.Begin();
-    // The purge waits for the window's thread, which the test holds.
+    BeginWithThePurgeWaiting(3000);
     ASSERT_TRUE(qlk::core::StartupPurgeRunning());
     TThread* const before = Form1->MergeThread;
     Form1->N27->Click();
@@ -342,6 +350,30 @@ TEST_F(Housekeeping, JobsThatMayWriteThePurgedOrdersWaitForThePurge) {
     EXPECT_FALSE(qlk::core::StartupPurgeRunning());
     Form1->MergeThread->WaitFor();
     EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from shou"), (Rows{{"0"}}));
+}
+
+// Another program's restore switches the data while the purge goes, and the seller presses meanwhile:
+// asked to wait, the seller sees the list read again and is told of the switch once the purge has
+// ended, without another press. The restored backup is of a layout the purge cannot read: the purge
+// ends on its first statement, with no commit of its own whose refusal would tell the window.
+TEST_F(Housekeeping, ASwitchMeetingThePurgeIsToldOnceThePurgeEndsWithoutAnotherPress) {
+    BeginWithThePurgeWaiting(300);
+    ASSERT_TRUE(qlk::core::StartupPurgeRunning());
+    qlktest::RestoreUnder(folder_.OrderDb(),
+                          "drop index if exists index_shou_archived_printime;"
+                          "drop index if exists index_shou_printime; alter table shou drop column printime");
+    run_.Dialogs().AnswerMessage().AnswerMessage();
+    Form1->N40->Click();
+    Form1->Edit25->SetText("加急");
+    Form1->Button6->Click();
+    EXPECT_EQ(run_.Dialogs().MessageTexts(),
+              (std::vector<std::string>{"订单数据已被另一个程序恢复为备份中的数据，请等正在进行的工作停止后重试！"}));
+    EXPECT_TRUE(qlktest::RunEventsUntil([&] { return run_.Dialogs().Messages().size() == 2; }, 10000));
+    EXPECT_FALSE(qlk::core::StartupPurgeRunning());
+    EXPECT_EQ(run_.Dialogs().MessageTexts().back(),
+              "订单数据已被另一个程序恢复为备份中的数据，正在进行的工作已停止，没有写入任何订单。"
+              "订单列表已重新读取，请核对后重试！");
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(*) from shou"), (Rows{{"300"}}));
 }
 
 TEST_F(Housekeeping, ArchivedRowsTakeTheArchivesOwnIds) {

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "platform/vcl/DBGridEh.h"
+#include "support/FileFaults.h"
 #include "support/UserInput.h"
 
 namespace {
@@ -221,13 +222,53 @@ TEST_F(OrderPage, DownloadModeMenuSetsTheModeAndPressesDownload) {
     EXPECT_EQ(downloads, 2);
 }
 
-TEST_F(OrderPage, AFailingListStatementIsReportedAndEmptiesTheGrid) {
-    ASSERT_FALSE(Listed().empty());
-    qlktest::Execute(folder_.OrderDb(), "alter table shou rename column 快单打印 to gone");
-    program_.Dialogs().AnswerMessage();
-    ChooseTab(2);
-    EXPECT_EQ(program_.Dialogs().MessageTexts(), (Names{"订单列表读取失败，请检查订单数据库后再查询！"}));
-    EXPECT_TRUE(Listed().empty());
+// A list that cannot be read says what failed and leaves the grid empty: a statement the order file
+// cannot run, or a sort whose work finds no room on a full disk, which is no fault of the file.
+TEST_F(OrderPage, AListThatCannotBeReadSaysWhatFailedAndEmptiesTheGrid) {
+    const std::string file = folder_.OrderDb().string();
+    const struct {
+        const char* name;
+        std::function<void()> failing;
+        const char* said;
+        const char* undo;
+    } cases[] = {
+        {"a statement the file cannot run",
+         [&] {
+             qlktest::Execute(file, "alter table shou rename column 快单打印 to gone");
+             ChooseTab(2);
+         },
+         "订单列表读取失败，请检查订单数据库后再查询！", "alter table shou rename column gone to 快单打印"},
+        {"a sort on a full disk",
+         [&] {
+             // More waiting orders than a sort holds in memory, each with a long contents text.
+             std::string columns;
+             for (const auto& row : qlktest::Query(file, "select name from pragma_table_info('shou') where name<>'id'"))
+                 columns += (columns.empty() ? "\"" : ",\"") + row[0] + "\"";
+             qlktest::Execute(file,
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<4000)"
+                              " INSERT INTO shou (" +
+                                  columns + ") SELECT " + columns +
+                                  " FROM shou, n WHERE 订单号='A1';"
+                                  "update shou set 订单号='F'||id, tid='F'||id, 内件信息=hex(randomblob(600))"
+                                  " where 订单号='A1' and id<>(select min(id) from shou where 订单号='A1')");
+             const qlktest::FileSizeLimit full(64 << 10);
+             Form1->DBGridEh1TitleClick(Form1->DBGridEh1->Columns()->FindColumnByName("品名"));
+         },
+         "磁盘空间不足，订单列表无法读取，请清理磁盘后再查询！", "select 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChooseTab(1);
+        ASSERT_FALSE(Listed().empty());
+        const std::size_t before = program_.Dialogs().Messages().size();
+        program_.Dialogs().AnswerMessage();
+        c.failing();
+        const Names said = program_.Dialogs().MessageTexts();
+        EXPECT_EQ(Names(said.begin() + static_cast<std::ptrdiff_t>(std::min(before, said.size())), said.end()),
+                  (Names{c.said}));
+        EXPECT_TRUE(Listed().empty());
+        qlktest::Execute(file, c.undo);
+    }
 }
 
 struct AnsweringCase {
