@@ -7,6 +7,11 @@
 // small_stall_ms and small_peak_mb at 10,000, ratio (stall_ms over small_stall_ms) and peak_ratio.
 // rows counts what the action listed at 1,000,000 lines.
 // Target: stall_ms under 2,000 for every action on a quiet machine of eight cores.
+//
+// And 综合查询 of a surname none of the orders holds, from the list of the Taobao shop's waiting
+// orders, over an order file of some 300,000 orders (400,000 lines, every order of the year still
+// being worked on) against the same over 10,000 lines: the same counters, stall_ms at 300,000
+// orders. Target: stall_ms under 2,000 in a Debug build too; 300 ms measured there at a load of 19.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -30,9 +35,7 @@ namespace {
 // A started program over `lines` lines, keeping every order of the year in the working file.
 class BigProgram {
 public:
-    explicit BigProgram(long lines) {
-        qlkbench::BigOrderSpec spec;
-        spec.lines = lines;
+    explicit BigProgram(qlkbench::BigOrderSpec spec) {
         qlkbench::UseBigOrderFiles(folder_.Path(), spec);
         TIniFile(folder_.File("daviz.dba").string()).WriteInteger("secm", "days", 365);
         program_.emplace(folder_);
@@ -73,8 +76,8 @@ struct Measured : qlkbench::ScaleCost {
     double rows = 0;
 };
 
-Measured MeasureOn(long lines, const Action& action, const std::function<double()>& rows) {
-    BigProgram program(lines);
+Measured MeasureOn(const qlkbench::BigOrderSpec& spec, const Action& action, const std::function<double()>& rows) {
+    BigProgram program(spec);
     action.prepare();
     qlkbench::WindowStall stall;
     qlkbench::RunLoopUntil([] { return true; });
@@ -86,11 +89,17 @@ Measured MeasureOn(long lines, const Action& action, const std::function<double(
     return measured;
 }
 
-void Report(benchmark::State& state, const Action& action, const std::function<double()>& rows) {
+qlkbench::BigOrderSpec Lines(long lines, qlkbench::BigOrderSpec spec = {}) {
+    spec.lines = lines;
+    return spec;
+}
+
+void Report(benchmark::State& state, const Action& action, const std::function<double()>& rows,
+            const qlkbench::BigOrderSpec& big = Lines(1000000)) {
     Measured small, large;
     for (auto _ : state) {
-        small = MeasureOn(10000, action, rows);
-        large = MeasureOn(1000000, action, rows);
+        small = MeasureOn(Lines(10000, big), action, rows);
+        large = MeasureOn(big, action, rows);
     }
     qlkbench::ReportScale(state, large, small);
     state.counters["rows"] = large.rows;
@@ -133,6 +142,31 @@ void BM_TickAllOfAYear(benchmark::State& state) {
            ListedRows);
 }
 BENCHMARK(BM_TickAllOfAYear)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The year's waiting orders of the Taobao shop listed, as an import of them leaves the list.
+void ListTheShopsWaitingOrders() {
+    qlktest::ChooseInLookup(*Form1->DBLookupComboboxEh1, qlkbench::kBigTaobaoShop);
+    OrderPageOverTheYear();
+    Form1->ComboBox5->SetItemIndex(0);  // 等待发货
+    Form1->ComboBox5Change(Form1->ComboBox5);
+    Form1->TabControl2->SetTabIndex(0);
+    Form1->TabControl2Change(Form1->TabControl2);
+    Form1->SpeedButton22->Click();
+}
+
+void BM_QuickSearchOf300000Orders(benchmark::State& state) {
+    // Every order of the year is still being worked on, so most wait.
+    qlkbench::BigOrderSpec spec = Lines(400000);
+    spec.recentDays = spec.days;
+    Report(state,
+           {ListTheShopsWaitingOrders,
+            [] {
+                Form1->Edit22->SetText("谭");
+                Form1->SpeedButton67->Click();
+            }},
+           ListedRows, spec);
+}
+BENCHMARK(BM_QuickSearchOf300000Orders)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_HistoryOfAYear(benchmark::State& state) {
     Report(state,

@@ -12,6 +12,9 @@
 // bytes: 362 MB against 159 MB. The time each import takes is reported beside: the orders in part
 // are recorded each by a look-up of its own, so the waiting lines take about what the lines
 // together take; before, each record read the records before it, and the run took over an hour.
+// Each order's savepoint kept its journal in a file, written a page at a time for every page it
+// touched (51,000 writes in 5 s): optimised, on a shared machine at a load of 15 to 25, waiting
+// 94 s and together 53 s before; 77 s and 31 s with that journal in memory.
 //
 // And the reading of an .xls workbook of 300,000 number cells (about 5 MB of the reader
 // program's records) by the sheet reader, against the reader program alone writing them to

@@ -1,6 +1,7 @@
 #include "exchange/ImportSteps.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "contents/MergeThread.h"
 #include "core/Databases.h"
@@ -191,6 +192,10 @@ std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(TADOConnect
         ShowMessage(ImportNotStartedText());
         return std::nullopt;
     }
+    return AskToSkipStoredOrders(stored);
+}
+
+std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(const std::vector<std::string>& stored) {
     if (stored.empty()) return std::unordered_set<std::string>{};
     switch (Application->MessageBox(SkipStoredOrdersQuestion(stored), "提示信息", MB_YESNOCANCEL)) {
     case IDYES: return std::unordered_set<std::string>(stored.begin(), stored.end());
@@ -253,7 +258,8 @@ bool MayImportFile(TForm1& main, const std::string& path, const std::string& ide
     const RecordedFile file = FileToImport(path, identity);
     std::optional<RunsOfFile> others;
     try {
-        others = ImportOfFile(*main.ADOConnection2, file);
+        const std::atomic<long long> done{0};
+        main.ADOConnection2->WorkAside([&](TADOConnection& orders) { others = ImportOfFile(orders, file); }, done);
     } catch (const std::exception& e) {
         // The run records itself only where no record of the file is there, and says what stopped it.
         qlk::os::LogSwallowed("the import could not look at the runs of its file", e);

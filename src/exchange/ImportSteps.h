@@ -86,6 +86,8 @@ std::string DecodingNote(const qlk::text::DecodingFindings& decoding, const std:
 std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(TADOConnection& orders,
                                                                      const std::vector<std::string>& fileNumbers,
                                                                      const std::unordered_set<std::string>& known = {});
+// The question alone, of the order numbers `stored` the order file holds already.
+std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(const std::vector<std::string>& stored);
 
 // The start's step once the databases are open: an import a kill or a crash cut off on this
 // machine has its orders taken out, and the user is told which file to import again.

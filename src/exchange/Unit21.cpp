@@ -1,6 +1,7 @@
 #include "exchange/Unit21.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "core/FormBuild.h"
@@ -326,36 +327,46 @@ std::optional<std::unordered_set<std::string>> TForm21::StoredOrdersToSkip() {
     qlk::exchange::RowImportSettings mapped;
     mapped.mapping = ListBox2->Items()->ToVector();
     mapped.columnCount = ColumnCount;
-    qlk::exchange::FileLines lines = qlk::exchange::ReadFileLines(*source, firstRow_, mapped);
+    const std::string identity = SourceIdentity();
+    qlk::exchange::FileLines lines;
     // Their orders are in the order file.
     std::unordered_set<std::string> keptStored;
+    std::vector<std::string> stored;
     carriedKeys_.clear();
     try {
-        for (auto& [place, key] : qlk::exchange::KeysOfContents(*Form1->ADOConnection2, lines.contents)) {
-            lines.numbers[place] = key;
-            keptStored.insert(key);
-            keptKeys_.emplace(firstRow_ + static_cast<int>(place), std::move(key));
-        }
-        // An earlier layout knew the lines of this very file by their rows: their keys go on by
-        // the lines' content.
-        for (auto& [row, key] : qlk::exchange::KeysOfEarlierLayout(*Form1->ADOConnection2, SourceIdentity())) {
-            const auto place = static_cast<std::size_t>(row - firstRow_);
-            if (row < firstRow_ || place >= lines.contents.size() || lines.contents[place] == 0 ||
-                keptKeys_.contains(row))
-                continue;
-            lines.numbers[place] = key;
-            keptStored.insert(key);
-            carriedKeys_.emplace_back(lines.contents[place], key);
-            keptKeys_.emplace(row, std::move(key));
-        }
+        // Every line of the file is read and looked up beside the window, which goes on answering.
+        const std::atomic<long long> done{0};
+        Form1->ADOConnection2->WorkAside(
+            [&](TADOConnection& orders) {
+                lines = qlk::exchange::ReadFileLines(*source, firstRow_, mapped);
+                for (auto& [place, key] : qlk::exchange::KeysOfContents(orders, lines.contents)) {
+                    lines.numbers[place] = key;
+                    keptStored.insert(key);
+                    keptKeys_.emplace(firstRow_ + static_cast<int>(place), std::move(key));
+                }
+                // An earlier layout knew the lines of this very file by their rows: their keys go on
+                // by the lines' content.
+                for (auto& [row, key] : qlk::exchange::KeysOfEarlierLayout(orders, identity)) {
+                    const auto place = static_cast<std::size_t>(row - firstRow_);
+                    if (row < firstRow_ || place >= lines.contents.size() || lines.contents[place] == 0 ||
+                        keptKeys_.contains(row))
+                        continue;
+                    lines.numbers[place] = key;
+                    keptStored.insert(key);
+                    carriedKeys_.emplace_back(lines.contents[place], key);
+                    keptKeys_.emplace(row, std::move(key));
+                }
+                stored = qlk::exchange::NumbersAlreadyStored(orders, lines.numbers, keptStored);
+            },
+            done);
     } catch (const std::exception& e) {
-        qlk::os::LogSwallowed("the import could not look up the keys of its file's lines", e);
+        qlk::os::LogSwallowed("the import could not look up the keys and numbers of its file's lines", e);
         ShowMessage(qlk::exchange::ImportNotStartedText());
         return std::nullopt;
     }
     fileNumbers_ = std::move(lines.numbers);
     fileContents_ = std::move(lines.contents);
-    return qlk::exchange::AskToSkipStoredOrders(*Form1->ADOConnection2, fileNumbers_, keptStored);
+    return qlk::exchange::AskToSkipStoredOrders(stored);
 }
 
 std::string TForm21::SourceIdentity() const {

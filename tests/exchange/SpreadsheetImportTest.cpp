@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QObject>
+#include <QTimer>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -181,6 +184,36 @@ TEST_F(SpreadsheetImport, CsvRowsThroughTheProposedMapping) {
 
 // The mapping window may stand open while another job begins: 确定 meanwhile is refused naming the
 // merge that runs, and imports nothing; a later 确定 imports in the import's turn.
+// 确定 looks every line of the file up in the order file beside the window: while another program
+// holds the file (a long look-up at a few hundred thousand lines) the window goes on answering, and
+// the import then starts and stores every order.
+TEST_F(SpreadsheetImport, TheWindowAnswersWhileConfirmLooksTheFilesLinesUp) {
+    Start();
+    Form1->CheckBox47->SetChecked(false);
+    Open(Write("orders.csv", kOrders));
+    ASSERT_TRUE(Form21->Visible());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder_.OrderDb().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    bool answered = false;
+    {
+        QObject during;
+        QTimer::singleShot(600, &during, [&] {
+            answered = true;
+            sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+        });
+        Form21->SpeedButton3->Click();
+    }
+    if (!answered) sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(answered) << "the window answered while the file was held";
+    ASSERT_TRUE(Form21->Timer2->Enabled());
+    Form21->Timer2Timer(Form21->Timer2);
+    while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
+    if (Form1->MergeThread) Form1->MergeThread->WaitFor();
+    EXPECT_EQ(Orders("订单号").size(), 7u);
+}
+
 TEST_F(SpreadsheetImport, ConfirmWhileAMergeRunsIsRefusedAndImportsNothing) {
     Start();
     Form1->CheckBox47->SetChecked(false);

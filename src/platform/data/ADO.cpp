@@ -207,12 +207,17 @@ std::unique_ptr<TADOConnection> TADOConnection::AsideFiles::Open() const {
     return connection;
 }
 
-int TADOConnection::ExecuteAside(const SqlFragment& sql) {
+void TADOConnection::WorkAside(const std::function<void(TADOConnection& connection)>& work,
+                               const std::atomic<long long>& done) {
     const std::optional<AsideFiles> files = workAside_ ? FilesForAside() : std::nullopt;
-    if (!files) return Execute(sql);
+    if (!files) return work(*this);
+    workAside_([&] { work(*files->Open()); }, done);
+}
+
+int TADOConnection::ExecuteAside(const SqlFragment& sql) {
     int changed = 0;
-    std::atomic<long long> rowsDone{0};
-    workAside_([&] { changed = files->Open()->Execute(sql); }, rowsDone);
+    const std::atomic<long long> rowsDone{0};
+    WorkAside([&](TADOConnection& connection) { changed = connection.Execute(sql); }, rowsDone);
     return changed;
 }
 
@@ -227,12 +232,7 @@ void TADOConnection::ReadAside(const SqlFragment& sql,
             rowsDone.fetch_add(1, std::memory_order_relaxed);
         }
     };
-    const std::optional<AsideFiles> files = workAside_ ? FilesForAside() : std::nullopt;
-    if (!files) {
-        read(*this);
-        return;
-    }
-    workAside_([&] { read(*files->Open()); }, rowsDone);
+    WorkAside(read, rowsDone);
 }
 
 void TADOConnection::Attach(const std::filesystem::path& file, const std::string& alias) {
@@ -350,13 +350,16 @@ TADOWriteCache::TADOWriteCache(TADOConnection& connection) : connection_(connect
     if (Statement size(connection_.Handle(), "PRAGMA main.cache_size"); size.Step())
         before_ = size.ColumnCell(0).integer;
     connection_.Execute("PRAGMA main.cache_size=" + std::to_string(-kKibibytes));
+    if (Statement store(connection_.Handle(), "PRAGMA temp_store"); store.Step())
+        tempStoreBefore_ = store.ColumnCell(0).integer;
+    connection_.Execute("PRAGMA temp_store=MEMORY");
 }
 
 TADOWriteCache::~TADOWriteCache() {
-    if (!before_) return;
     try {
         // The pages past the cache it had are let go.
-        connection_.Execute("PRAGMA main.cache_size=" + std::to_string(*before_));
+        if (before_) connection_.Execute("PRAGMA main.cache_size=" + std::to_string(*before_));
+        if (tempStoreBefore_) connection_.Execute("PRAGMA temp_store=" + std::to_string(*tempStoreBefore_));
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("the order file's cache was left large", e);
     }

@@ -73,6 +73,9 @@ public:
     // Steps through the rows of `sql` likewise, handing each to `row` on the thread that reads it,
     // so a long result is never held whole.
     void ReadAside(const SqlFragment& sql, const std::function<void(const qlk::data::Statement& row)>& row);
+    // Runs `work` likewise, on a connection of its own to the same files on another thread, or on
+    // this one in place; `done`, counted up by the work, is what the wait tells meanwhile.
+    void WorkAside(const std::function<void(TADOConnection& connection)>& work, const std::atomic<long long>& done);
     void SetWorkAside(TAsideWait wait) { workAside_ = std::move(wait); }
     const TAsideWait& WorkAside() const { return workAside_; }
     // The files this connection has open, for another thread to open a connection of its own to
@@ -165,7 +168,9 @@ private:
 // A page cache large enough for an import's transactions on `connection` for the life of the
 // guard, then the cache it had. A transaction that holds more pages than the cache writes them into
 // the file before its commit: it takes the file's exclusive lock early, so that other connections
-// wait to read, and syncs its journal once more.
+// wait to read, and syncs its journal once more. The journal of each savepoint in such a
+// transaction (an order's lines) stays in memory too: in a file it is written a page at a time for
+// every page each savepoint touches, which took most of an import's time.
 class TADOWriteCache {
 public:
     static constexpr long long kKibibytes = 16 << 10;
@@ -176,7 +181,8 @@ public:
 
 private:
     TADOConnection& connection_;
-    std::optional<long long> before_;  // the cache_size the connection had
+    std::optional<long long> before_;           // the cache_size the connection had
+    std::optional<long long> tempStoreBefore_;  // and its temp_store
 };
 
 // Rolls the transaction back unless Commit was called, so an exception leaves no half change.
