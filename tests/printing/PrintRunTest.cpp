@@ -478,7 +478,9 @@ TEST_F(PrintRun, ALabelWithoutItsRecipientIsNeitherSentNorMarked) {
         qlktest::RunEventsUntil([] { return false; }, 200);
         const auto sent = component.ReceivedCommands("print");
         ASSERT_EQ(sent.size(), prints + (c.run ? 1 : 0));
-        if (c.run) EXPECT_TRUE(Holds(sent.back(), R"("documentID":"LKN")")) << sent.back();
+        if (c.run) {
+            EXPECT_TRUE(Holds(sent.back(), R"("documentID":"LKN")")) << sent.back();
+        }
         EXPECT_NE(Stored("M", "快单打印"), "1");
         EXPECT_EQ(Stored("M", "序号"), "") << "no serial for a label that did not print";
         if (c.run) EXPECT_EQ(Stored("N", "快单打印"), "1");
