@@ -150,13 +150,21 @@ std::string OrderChange(TADOConnection& orders, const std::string& number, const
         AddGoods(stored, goods, QuantityValue(rows->ColumnCell(4).ToString()));
     }
     rows->Reset();
+    // What the file does not give (no goods or no quantity column) is no change.
     std::string name;
+    const bool goodsGiven = std::any_of(file.begin(), file.end(), [](const auto& l) { return !l.goods.empty(); });
+    const bool quantityGiven = std::any_of(file.begin(), file.end(), [](const auto& l) { return !l.quantity.empty(); });
     for (const LineContent& line : file) {
         if (name.empty()) name = line.name;
         AddGoods(brought, line.goods, QuantityValue(line.quantity));
     }
+    for (auto& [goods, quantity] : brought) {
+        const auto was = std::find_if(stored.begin(), stored.end(), [&](const auto& g) { return g.first == goods; });
+        if (!quantityGiven && was != stored.end()) quantity = was->second;
+    }
     std::vector<std::string> changes;
     if (!name.empty() && name != storedName) changes.push_back("收件人由“" + storedName + "”改为“" + name + "”");
+    if (!goodsGiven) brought = stored;
     for (const auto& [goods, quantity] : brought) {
         const auto was = std::find_if(stored.begin(), stored.end(), [&](const auto& g) { return g.first == goods; });
         if (was == stored.end())
