@@ -181,12 +181,28 @@ std::string DecodingNote(const qlk::text::DecodingFindings& decoding, const std:
            (decoding.gbkLine > 0 ? GbkWordsText(decoding.namedGbkLines, decoding.gbkLines) : std::string());
 }
 
+std::optional<StoredAlreadyAnswers> AskStoredAlreadyInBoxes(TADOConnection& orders, const StoredAlready& stored) {
+    auto ask = [](const std::string& question, bool noByDefault, bool cancel) -> std::optional<bool> {
+        const int answer = Application->MessageBox(
+            question, "提示信息", (cancel ? MB_YESNOCANCEL : MB_YESNO) | (noByDefault ? MB_DEFBUTTON2 : 0));
+        if (answer == IDYES) return true;
+        if (answer == IDNO) return false;
+        return std::nullopt;
+    };
+    try {
+        return AskStoredAlready(orders, stored, ask);
+    } catch (const std::exception& e) {
+        qlk::os::LogSwallowed("the import could not read the stored orders it asks about", e);
+        ShowMessage(ImportNotStartedText());
+        return std::nullopt;
+    }
+}
+
 std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(TADOConnection& orders,
-                                                                     const std::vector<std::string>& fileNumbers,
-                                                                     const std::unordered_set<std::string>& known) {
+                                                                     const std::vector<std::string>& fileNumbers) {
     std::vector<std::string> stored;
     try {
-        stored = NumbersAlreadyStored(orders, fileNumbers, known);
+        stored = NumbersAlreadyStored(orders, fileNumbers);
     } catch (const std::exception& e) {
         qlk::os::LogSwallowed("the import could not look its order numbers up", e);
         ShowMessage(ImportNotStartedText());

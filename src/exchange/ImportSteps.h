@@ -10,6 +10,7 @@
 
 #include "contents/domain/Contents.h"
 #include "exchange/domain/ImportRow.h"
+#include "exchange/domain/StoredOrderNumbers.h"
 #include "platform/text/TextFile.h"
 
 class TADOConnection;
@@ -80,12 +81,17 @@ std::string NoRecipientColumnQuestion();
 // What an import's closing text says of how its file was read: the texts above, as they apply.
 std::string DecodingNote(const qlk::text::DecodingFindings& decoding, const std::vector<std::string>& badOrders = {});
 
-// When the order file holds some of the file's order numbers already (those of `known` it holds),
-// asks whether to skip those orders: 是 gives them, 否 none. Nothing when the user cancels the
-// import, or when the order file cannot be read, which the user is told.
+// Asks the seller in message boxes what the order file's holding of the file's orders leaves to
+// them (AskStoredAlready). Nothing when the user cancels the import, or when the order file cannot
+// be read, which the user is told.
+std::optional<StoredAlreadyAnswers> AskStoredAlreadyInBoxes(TADOConnection& orders, const StoredAlready& stored);
+
+// When the order file holds some of the order exchange file's order numbers already, asks whether
+// to skip those orders: 是 gives them, 否 none, the file's then written over the stored ones.
+// Nothing when the user cancels the import, or when the order file cannot be read, which the user
+// is told.
 std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(TADOConnection& orders,
-                                                                     const std::vector<std::string>& fileNumbers,
-                                                                     const std::unordered_set<std::string>& known = {});
+                                                                     const std::vector<std::string>& fileNumbers);
 // The question alone, of the order numbers `stored` the order file holds already.
 std::optional<std::unordered_set<std::string>> AskToSkipStoredOrders(const std::vector<std::string>& stored);
 

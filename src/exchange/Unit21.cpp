@@ -331,18 +331,27 @@ std::optional<std::unordered_set<std::string>> TForm21::StoredOrdersToSkip() {
     qlk::exchange::FileLines lines;
     // Their orders are in the order file.
     std::unordered_set<std::string> keptStored;
-    std::vector<std::string> stored;
     carriedKeys_.clear();
+    replaceNumbers_.clear();
+    qlk::exchange::StoredAlready stored;
     try {
         // Every line of the file is read and looked up beside the window, which goes on answering.
         const std::atomic<long long> done{0};
         Form1->ADOConnection2->WorkAside(
             [&](TADOConnection& orders) {
                 lines = qlk::exchange::ReadFileLines(*source, firstRow_, mapped);
-                for (auto& [place, key] : qlk::exchange::KeysOfContents(orders, lines.contents)) {
-                    lines.numbers[place] = key;
-                    keptStored.insert(key);
-                    keptKeys_.emplace(firstRow_ + static_cast<int>(place), std::move(key));
+                // A line this file or a copy of it brought, or a further line of a numbered order, is
+                // that order's; another file's line of the same content is asked about.
+                for (auto& [place, known] : qlk::exchange::KeysOfContents(orders, lines.contents, identity)) {
+                    const int row = firstRow_ + static_cast<int>(place);
+                    if (!known.thisFile && !lines.onNumbered[place]) {
+                        stored.alike.push_back({row, std::move(known.key)});
+                        continue;
+                    }
+                    if (!lines.onNumbered[place]) stored.lines.push_back(row);
+                    lines.numbers[place] = known.key;
+                    keptStored.insert(known.key);
+                    keptKeys_.emplace(row, std::move(known.key));
                 }
                 // An earlier layout knew the lines of this very file by their rows: their keys go on
                 // by the lines' content.
@@ -351,12 +360,24 @@ std::optional<std::unordered_set<std::string>> TForm21::StoredOrdersToSkip() {
                     if (row < firstRow_ || place >= lines.contents.size() || lines.contents[place] == 0 ||
                         keptKeys_.contains(row))
                         continue;
+                    std::erase_if(stored.alike, [row](const auto& alike) { return alike.line == row; });
+                    if (!lines.onNumbered[place]) stored.lines.push_back(row);
                     lines.numbers[place] = key;
                     keptStored.insert(key);
                     carriedKeys_.emplace_back(lines.contents[place], key);
                     keptKeys_.emplace(row, std::move(key));
                 }
-                stored = qlk::exchange::NumbersAlreadyStored(orders, lines.numbers, keptStored);
+                std::sort(stored.lines.begin(), stored.lines.end());
+                std::sort(stored.alike.begin(), stored.alike.end(),
+                          [](const auto& a, const auto& b) { return a.line < b.line; });
+                std::vector<std::string> numbered;
+                for (std::string& number : qlk::exchange::NumbersAlreadyStored(orders, lines.numbers, keptStored))
+                    if (!keptStored.contains(number)) numbered.push_back(std::move(number));
+                qlk::exchange::WeighNumberedOrders(
+                    orders, numbered,
+                    qlk::exchange::NumberedOrders(*source, firstRow_, mapped,
+                                                  std::unordered_set<std::string>(numbered.begin(), numbered.end())),
+                    stored);
             },
             done);
     } catch (const std::exception& e) {
@@ -364,9 +385,24 @@ std::optional<std::unordered_set<std::string>> TForm21::StoredOrdersToSkip() {
         ShowMessage(qlk::exchange::ImportNotStartedText());
         return std::nullopt;
     }
+    const std::optional<qlk::exchange::StoredAlreadyAnswers> answers =
+        qlk::exchange::AskStoredAlreadyInBoxes(*Form1->ADOConnection2, stored);
+    if (!answers) return std::nullopt;
+    std::unordered_set<std::string> skip(stored.numbers.begin(), stored.numbers.end());
+    skip.insert(keptStored.begin(), keptStored.end());
+    for (const qlk::exchange::StoredAlready::Changed& order : stored.changed)
+        if (!answers->replace.contains(order.number)) skip.insert(order.number);
+    replaceNumbers_ = answers->replace;
+    // A re-saved copy's lines are its stored orders; a returning buyer's are new orders.
+    for (qlk::exchange::StoredAlready::Alike& alike : stored.alike) {
+        if (!answers->alikeStored) break;
+        lines.numbers[static_cast<std::size_t>(alike.line - firstRow_)] = alike.key;
+        skip.insert(alike.key);
+        keptKeys_.emplace(alike.line, std::move(alike.key));
+    }
     fileNumbers_ = std::move(lines.numbers);
     fileContents_ = std::move(lines.contents);
-    return qlk::exchange::AskToSkipStoredOrders(stored);
+    return skip;
 }
 
 std::string TForm21::SourceIdentity() const {
@@ -387,7 +423,7 @@ void TForm21::Timer2Timer(TObject*) {
         qlk::exchange::ContentsComposer(Form1->ContentsOptionsShown(), qlk::contents::CatalogueOf(*Form1->ADOQuery4),
                                         qlk::exchange::ContentsFrom::RowAsItStands);
     rowsStored_ = ordersStored_ = lastStoredRow_ = 0;
-    skippedOrders_ = completedOrders_ = addedLines_ = 0;
+    skippedOrders_ = completedOrders_ = addedLines_ = replacedOrders_ = 0;
     diskFull_ = false;
     fileInImport_.clear();
     headerRow_ = SheetRow;
@@ -473,7 +509,7 @@ void TForm21::Timer1Timer(TObject*) {
     // The orders before a failure stay.
     try {
         if (!connection.TransactionLost()) {
-            contentKeys_.Write(connection);
+            contentKeys_.Write(connection, fileIdentity_);
             journal_->Commit(ended || !failure.empty());
             rowsStored_ += slice.rows;
             ordersStored_ += slice.orders;
@@ -546,12 +582,17 @@ void TForm21::StoreOrder(const std::string& number, const std::vector<qlk::excha
     if (count == 0 && !recorded) return;
     const bool storedBefore = storedOrders_->StoredPartBefore(number);
     failingRow_ = lines.empty() ? (last ? last->sourceLine : failingRow_) : lines.front().sourceLine;
+    // The file's version of an order takes its stored rows' place in one step, which no undo of
+    // the run splits: its rows are no rows of the run's records.
+    const bool replacing = count > 0 && replaceNumbers_.contains(number);
+    qlk::exchange::ImportJournal* const journal = replacing ? nullptr : journal_.get();
     auto insert = [&] {
-        for (const qlk::exchange::ImportRow& line : lines) writer_->Insert(line, journal_.get());
-        if (last) writer_->Insert(*last, journal_.get());
+        if (replacing) qlk::exchange::TakeOutReplacedOrder(*Form1->ADOConnection2, number);
+        for (const qlk::exchange::ImportRow& line : lines) writer_->Insert(line, journal);
+        if (last) writer_->Insert(*last, journal);
     };
     // An order of one line, the most of them, goes as it is.
-    if (count == 1 && !recorded) {
+    if (count == 1 && !recorded && !replacing) {
         insert();
     } else {
         // A line that cannot be stored takes the others of its order, and its record, with it.
@@ -567,6 +608,21 @@ void TForm21::StoreOrder(const std::string& number, const std::vector<qlk::excha
             journal_->StoredInPart(number, digests);
         }
         order.Release();
+    }
+    if (replacing) {
+        replaceNumbers_.erase(number);
+        ++replacedOrders_;
+    }
+    // A file that brings the numbered order again as this one gave it is known, whatever becomes
+    // of the stored order.
+    if (ends && !recorded && count > 0 && !(last && Carry.keyed) && !storedOrders_->Skips(number)) {
+        const qlk::sheet::Sheet& source = CsvMode == 1 ? CsvText : *ExcelSheet;
+        bool numbered = false;
+        std::uint64_t version = 0;
+        for (const qlk::exchange::ImportRow& line : lines)
+            version += qlk::exchange::LineVersionAt(source, line.sourceLine, run_, numbered);
+        if (last) version += qlk::exchange::LineVersionAt(source, last->sourceLine, run_, numbered);
+        if (numbered) contentKeys_.Add(qlk::exchange::OrderVersionKey(number, version), number);
     }
     if (recorded && ends)
         storedOrders_->StoredWhole(number);
@@ -664,8 +720,9 @@ void TForm21::EndImport(const std::string& failure) {
         return;
     }
     if (failure.empty()) {
-        Form1->FinishImport(false, ordersStored_, refusedValues, cutShort + badBytes + otherRecipients,
-                            qlk::exchange::StoredAlreadyText(skippedOrders_, completedOrders_, addedLines_));
+        Form1->FinishImport(
+            false, ordersStored_, refusedValues, cutShort + badBytes + otherRecipients,
+            qlk::exchange::StoredAlreadyText(skippedOrders_, completedOrders_, addedLines_, replacedOrders_));
         return;
     }
     Form14->WithdrawCancel();

@@ -114,9 +114,9 @@ public:
 private:
     void SetLine(const std::string& line, const std::string& column);
     // The order numbers of the file's orders to skip since the order file has them: asked of the
-    // user when there are any. Nothing when the user cancels the import. Keeps the number of
-    // each of the file's rows for the run, a row without one its key where a run gave a line of
-    // its content one.
+    // user when there are any, with those whose stored rows the file's replace. Nothing when the
+    // user cancels the import. Keeps the number of each of the file's rows for the run, a row
+    // without one its key where a run gave a line of its content one and it is that order.
     std::optional<std::unordered_set<std::string>> StoredOrdersToSkip();
     // What a slice's transaction stored.
     struct SliceStored {
@@ -164,6 +164,9 @@ private:
     // Orders the user chose to skip, and what of the file's orders the order file holds.
     std::unordered_set<std::string> skipNumbers_;
     std::unique_ptr<qlk::exchange::StoredOrders> storedOrders_;
+    // Orders whose stored rows the file's take the place of, until their first lines are stored.
+    std::unordered_set<std::string> replaceNumbers_;
+    int replacedOrders_ = 0;
     int skippedOrders_ = 0;    // every line of them stored already
     int completedOrders_ = 0;  // stored in part: their other lines were added
     int addedLines_ = 0;

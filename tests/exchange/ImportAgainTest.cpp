@@ -112,6 +112,50 @@ TEST(ImportAgainRule, ASkippedOrderIsHeldWholeUnlessARunOfAnyFileLeftItInPart) {
     EXPECT_EQ(qlk::exchange::OrdersInPart(orders, "other.csv"), 0);
 }
 
+// How a file's version of a stored order differs from the stored rows, as the question names it:
+// the goods by their summed quantities (a split order is whole again, a quantity written 1.0 or
+// １ is 1), goods added or gone, the recipient renamed. Many changed orders make a question of a
+// few named and the rest counted.
+TEST(ImportAgainRule, AChangedOrderIsToldByHowItsGoodsAndRecipientDiffer) {
+    qlktest::ProgramFolder folder;
+    TADOConnection orders;
+    orders.SetConnectionString(folder.OrderDb().string());
+    orders.Open();
+    for (const char* row : {"'张三','毛巾',2", "'张三','浴巾',1", "'张三','浴巾',1"})
+        orders.Execute(std::string("insert into shou(订单号,tid,姓名,品名,数量) values('A1','A1',") + row + ")");
+    auto line = [](const std::string& name, const std::string& goods, const std::string& quantity) {
+        qlk::exchange::LineContent content;
+        content.name = name;
+        content.goods = goods;
+        content.quantity = quantity;
+        return content;
+    };
+    const struct {
+        const char* what;
+        std::vector<qlk::exchange::LineContent> file;
+        std::string change;
+    } cases[] = {
+        {"as stored, a split line summed", {line("张三", "毛巾", "2.0"), line("", "浴巾", "２")}, ""},
+        {"a quantity", {line("张三", "毛巾", "2"), line("", "浴巾", "3")}, "浴巾数量由2改为3"},
+        {"goods added and gone",
+         {line("张三", "毛巾", "2"), line("", "拖鞋", "")},
+         "新增拖鞋，数量1，没有浴巾（订单列表中数量2）"},
+        {"the recipient", {line("张三丰", "毛巾", "2"), line("", "浴巾", "2")}, "收件人由“张三”改为“张三丰”"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(qlk::exchange::OrderChange(orders, "A1", c.file), c.change) << c.what;
+
+    std::vector<qlk::exchange::StoredAlready::Changed> changed;
+    for (int i = 1; i <= 3000; ++i)
+        changed.push_back({"T" + std::to_string(i), "商品" + std::string(200, 'x') + "数量由1改为2", i % 2 == 0});
+    const std::string question = qlk::exchange::ReplaceChangedOrdersQuestion(changed);
+    EXPECT_LT(question.size(), 1500u);
+    EXPECT_TRUE(question.starts_with("文件中有3000个订单与订单列表中的不同（“T1”：商品x")) << question;
+    EXPECT_NE(question.find("“T5”"), std::string::npos);
+    EXPECT_EQ(question.find("“T6”"), std::string::npos);
+    EXPECT_NE(question.find("…等），"), std::string::npos);
+    EXPECT_TRUE(question.ends_with("已打印、已发货或已合并的订单保留不变。"));
+}
+
 // The program with a Taobao shop, as the download tests start it, and a file taken down the
 // spreadsheet road (京东订单), each slice of rows as the timer brings it.
 class ImportAgain : public downloadtest::DownloadFixture {
@@ -308,6 +352,8 @@ TEST_F(ImportAgain, ARunPastTheWaitingBoundThatStopsSaysWhatStaysInPartAndYesCom
         }
         Form21->WaitingBytes = qlk::exchange::WholeOrders::kWaitingBytes;
         program_.Dialogs().AnswerMessage(IDYES);
+        // A whole order the seller edited is named as otherwise than the file's; 否 keeps the edit.
+        if (inPart.empty()) program_.Dialogs().AnswerMessage(IDNO);
         // Orders this run stored lines of: the new ones and those it completed.
         EXPECT_EQ(Import(path), "已导入订单数量：" + std::to_string(orders - stored + parts) + "，" +
                                     qlk::exchange::StoredAlreadyText(stored - parts, parts, lacking));
@@ -485,12 +531,13 @@ TEST_F(ImportAgain, AGoodsLineWithoutANumberIsKnownByItsContentInAnyFile) {
     const char* const kWineGlasses = "select count(*), sum(数量) from shou where 品名='酒杯' and tid='T1001'";
     EXPECT_EQ(Query(folder_.OrderDb(), kWineGlasses), (Rows{{"2", "12"}})) << "merged into T1001";
 
-    program_.Dialogs().AnswerMessage(IDYES);
-    // Orders as the list holds them: the goods lines are T1001's.
+    // Orders as the list holds them: the goods lines are T1001's; 王五's order of no number is
+    // asked about by name.
+    program_.Dialogs().AnswerMessage(IDYES).AnswerMessage(IDYES);
     EXPECT_EQ(Import(file("goods-lines-again-libreoffice.xlsx")), "已导入订单数量：0，已跳过3个已在订单列表中的订单");
     EXPECT_EQ(Orders(kLines), stored);
 
-    program_.Dialogs().AnswerMessage(IDYES);
+    program_.Dialogs().AnswerMessage(IDYES).AnswerMessage(IDYES);
     EXPECT_EQ(Import(file("goods-lines-again-next.xlsx")), "已导入订单数量：4，已跳过3个已在订单列表中的订单");
     EXPECT_EQ(Query(folder_.OrderDb(), kWineGlasses), (Rows{{"3", "18"}})) << "the third 酒杯 ×6 only";
     EXPECT_EQ(Query(folder_.OrderDb(),
@@ -580,7 +627,7 @@ TEST_F(ImportAgain, EveryLookupOfTheImportRecordsIsServedByAnIndex) {
         Import(file("goods-lines-again-python.csv"));
         program_.Dialogs().AnswerMessage(IDYES);
         Import(file("spread-orders-libreoffice.xlsx"));
-        program_.Dialogs().AnswerMessage(IDYES);
+        program_.Dialogs().AnswerMessage(IDYES).AnswerMessage(IDYES);
         Import(file("goods-lines-again-libreoffice.xlsx"));
 
         TADOConnection orders;
@@ -676,6 +723,118 @@ TEST_F(ImportAgain, TheKeysAnEarlierLayoutKeptOfAFilesRowsAreCarriedOver) {
                                               "李四,13800000002,浙江省杭州市西湖区文三路2号,浴巾,1.0\r\n")),
               "已导入订单数量：0，已跳过3个已在订单列表中的订单");
     EXPECT_EQ(Orders("订单号, 姓名, 品名, 数量"), stored);
+}
+
+// A corrected file with an order whose quantity changed (浴巾 1→3), the other orders as they were
+// and a new one. The orders as stored are skipped; the changed one is named with how it differs,
+// and only 是 lets the file's version take the stored one's place, never merged into it; 否
+// keeps the stored one and doubles nothing; 取消 stores nothing.
+TEST_F(ImportAgain, AChangedOrderIsNamedWithHowAndReplacedOnlyWithYes) {
+    Start();
+    Form1->CheckBox47->SetChecked(false);  // the rows as imported, not merged
+    const std::string head = "订单号,收件人,联系电话,收货地址,商品名称,数量\r\n";
+    const std::string first = head +
+                              "A1,张三,13800000001,浙江省杭州市西湖区文三路1号,毛巾,2\r\n"
+                              "A1,,,,浴巾,1\r\n"
+                              "A2,李四,13800000002,浙江省杭州市西湖区文三路2号,拖鞋,1\r\n"
+                              "A3,王五,13800000003,浙江省杭州市西湖区文三路3号,牙刷,3\r\n";
+    const std::string corrected = head +
+                                  "A1,张三,13800000001,浙江省杭州市西湖区文三路1号,毛巾,2\r\n"
+                                  "A1,,,,浴巾,3\r\n"
+                                  "A2,李四,13800000002,浙江省杭州市西湖区文三路2号,拖鞋,1\r\n"
+                                  "A3,王五,13800000003,浙江省杭州市西湖区文三路3号,牙刷,3\r\n"
+                                  "A4,赵六,13800000004,浙江省杭州市西湖区文三路4号,毛巾,1\r\n";
+    const std::string held = "文件中有2个订单号已在订单列表中（“A2”、“A3”），是否跳过这些订单？";
+    const std::string changed =
+        "文件中有1个订单与订单列表中的不同（“A1”：浴巾数量由1改为3），是否用文件中的订单替换订单列表中的这些订单？"
+        "\n\n选“是”替换；选“否”保留订单列表中的订单，不导入文件中的这些订单。";
+    const struct {
+        int answer;
+        const char* closing;  // nullptr: nothing was stored
+        Rows lines;
+    } cases[] = {
+        {IDYES,
+         "已导入订单数量：2，已跳过2个已在订单列表中的订单，已用文件中的订单替换1个订单列表中的订单",
+         {{"A1", "毛巾", "2"}, {"A1", "浴巾", "3"}, {"A2", "拖鞋", "1"}, {"A3", "牙刷", "3"}, {"A4", "毛巾", "1"}}},
+        {IDNO,
+         "已导入订单数量：1，已跳过3个已在订单列表中的订单",
+         {{"A1", "毛巾", "2"}, {"A1", "浴巾", "1"}, {"A2", "拖鞋", "1"}, {"A3", "牙刷", "3"}, {"A4", "毛巾", "1"}}},
+        {IDCANCEL, nullptr, {{"A1", "毛巾", "2"}, {"A1", "浴巾", "1"}, {"A2", "拖鞋", "1"}, {"A3", "牙刷", "3"}}},
+    };
+    const char* const kLines = "select 订单号, 品名, 数量 from shou order by 订单号, id";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_content");
+        EXPECT_EQ(Import(Write("orders.csv", first)), "已导入订单数量：3");
+        program_.Dialogs().AnswerMessage(IDYES).AnswerMessage(c.answer);
+        const std::size_t shown = program_.Dialogs().Messages().size();
+        Open(Write("orders-corrected.csv", corrected));
+        Form21->SpeedButton3->Click();
+        ASSERT_EQ(program_.Dialogs().Messages().size(), shown + 2);
+        EXPECT_EQ(program_.Dialogs().Messages()[shown].text, held);
+        EXPECT_EQ(program_.Dialogs().Messages()[shown + 1].text, changed);
+        EXPECT_EQ(program_.Dialogs().Messages()[shown + 1].flags,
+                  static_cast<unsigned>(MB_YESNOCANCEL | MB_DEFBUTTON2));
+        if (c.closing) {
+            ASSERT_TRUE(Form21->Timer2->Enabled());
+            Form21->Timer2Timer(Form21->Timer2);
+            EXPECT_EQ(Finish(), c.closing);
+        } else {
+            EXPECT_FALSE(Form21->Timer2->Enabled());
+            Form21->SpeedButton6->Click();
+        }
+        EXPECT_EQ(Query(folder_.OrderDb(), kLines), c.lines);
+    }
+    // The corrected file again, after 是: every order as it is stored.
+    qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_content");
+    Import(Write("orders.csv", first));
+    program_.Dialogs().AnswerMessage(IDYES).AnswerMessage(IDYES);
+    Import(Write("orders-corrected.csv", corrected));
+    program_.Dialogs().AnswerMessage(IDNO);
+    EXPECT_EQ(Import(Write("orders-corrected.csv", corrected)), "已导入订单数量：0，已跳过4个已在订单列表中的订单");
+    EXPECT_EQ(program_.Dialogs().MessageTexts().back(),
+              "文件中有4个订单号已在订单列表中（“A1”、“A2”、“A3”、“A4”），是否跳过这些订单？");
+}
+
+// A returning buyer: orders without an order number stored, then another file holding the same
+// buyer's order of the same goods and a new one. The question names each by its line, recipient
+// and goods: 是 takes them for a re-saved copy and skips them, 否 stores them as new orders.
+TEST_F(ImportAgain, ANumberlessOrderFromAnotherFileIsAskedByRecipientAndGoods) {
+    Start();
+    Form1->CheckBox47->SetChecked(false);
+    const std::string head = "收件人,联系电话,收货地址,商品名称,数量\r\n";
+    const std::string week1 = head +
+                              "张三,13800000001,浙江省杭州市西湖区文三路1号,毛巾,2\r\n"
+                              "李四,13800000002,浙江省杭州市西湖区文三路2号,浴巾,1\r\n";
+    const std::string week2 = head +
+                              "钱七,13800000007,浙江省杭州市西湖区文三路7号,拖鞋,1\r\n"
+                              "张三,13800000001,浙江省杭州市西湖区文三路1号,毛巾,2\r\n";
+    const std::string question =
+        "文件中有1个没有订单号的订单与订单列表中已有的订单相同（第3行 张三 毛巾×2），是否跳过这些订单？\n\n"
+        "同一个文件另存后再导入，请选“是”；如果是买家再次购买的新订单，请选“否”，按新订单导入。";
+    const struct {
+        int answer;
+        const char* closing;
+        const char* threeRows;  // 张三's rows after the second file
+    } cases[] = {
+        {IDYES, "已导入订单数量：1，已跳过1个已在订单列表中的订单", "1"},
+        {IDNO, "已导入订单数量：2", "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        qlktest::Execute(folder_.OrderDb(), "delete from shou; delete from import_content");
+        EXPECT_EQ(Import(Write("week1.csv", week1)), "已导入订单数量：2");
+        // The first file again is its own: asked as ever, never stored twice.
+        program_.Dialogs().AnswerMessage(IDNO);
+        EXPECT_EQ(Import(Write("week1.csv", week1)), "已导入订单数量：0，已跳过2个已在订单列表中的订单");
+        EXPECT_EQ(program_.Dialogs().MessageTexts().back(),
+                  "文件中有2个订单已在订单列表中（第2、3行），是否跳过这些订单？");
+        program_.Dialogs().AnswerMessage(c.answer);
+        EXPECT_EQ(Import(Write("week2.csv", week2)), c.closing);
+        EXPECT_EQ(program_.Dialogs().MessageTexts().back(), question);
+        EXPECT_EQ(Query(folder_.OrderDb(), "select count(*), count(distinct 订单号) from shou where 姓名='张三'"),
+                  (Rows{{c.threeRows, c.threeRows}}));
+    }
 }
 
 }  // namespace

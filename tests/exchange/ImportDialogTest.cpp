@@ -541,8 +541,10 @@ TEST_F(ImportDialog, AFixedFileThatReadsTwoWaysIsAskedAboutBeforeAnythingIsStore
 
 // Fixed lines brought again (fixtures/make_orders_again.py): the csv module's file, then
 // LibreOffice's CSV export of it (every text quoted, phones and quantities as numbers) with a line
-// appended. 是 skips the lines the list holds, the two equal lines of 孙一 each once, and stores
-// the new one; 否 stores them all again under new keys; 取消 stores nothing.
+// appended. Another file's lines are named by recipient and goods: 是 skips the lines the list
+// holds, the two equal lines of 孙一 each once, and stores the new one; 否 stores them again under
+// new keys, as a returning buyer's, though never the line this very file brought; 取消 stores
+// nothing.
 TEST_F(ImportDialog, AFixedFileBroughtAgainAsksToSkipTheLinesTheListHolds) {
     Start();
     Form18->Show();
@@ -556,28 +558,37 @@ TEST_F(ImportDialog, AFixedFileBroughtAgainAsksToSkipTheLinesTheListHolds) {
     EXPECT_EQ(Form14->Label1->Caption(), "已导入订单数量：4");
     Form14->Button1->Click();
     const Rows stored = Orders("订单号,姓名,品名,数量");
+    const std::string alike =
+        "文件中有4个没有订单号的订单与订单列表中已有的订单相同（第2行 孙一 酒杯×6；第3行 孙一 酒杯×6；第4行 周二 "
+        "红酒 赤霞珠×2；第5行 吴三 开瓶器×1），是否跳过这些订单？\n\n同一个文件另存后再导入，请选“是”；如果是买家再次购买的"
+        "新订单，请选“否”，按新订单导入。";
     const struct {
-        int answer;
-        const char* question;
+        std::vector<int> answers;
+        std::vector<std::string> questions;
         const char* closing;  // nullptr: nothing was stored
         std::size_t rows;
     } answers[] = {
-        {IDCANCEL, "文件中有4个订单已在订单列表中（第2、3、4、5行），是否跳过这些订单？", nullptr, 4},
-        {IDYES, "文件中有4个订单已在订单列表中（第2、3、4、5行），是否跳过这些订单？",
-         "已导入订单数量：1，已跳过4个已在订单列表中的订单", 5},
-        // The appended line is in the list now too.
-        {IDNO, "文件中有5个订单已在订单列表中（第2、3、4、5、6行），是否跳过这些订单？", "已导入订单数量：5", 10},
+        {{IDCANCEL}, {alike}, nullptr, 4},
+        {{IDYES}, {alike}, "已导入订单数量：1，已跳过4个已在订单列表中的订单", 5},
+        // The appended line came with this very file: it is skipped either way.
+        {{IDNO, IDNO},
+         {"文件中有1个订单已在订单列表中（第6行），是否跳过这些订单？", alike},
+         "已导入订单数量：4，已跳过1个已在订单列表中的订单",
+         9},
     };
     for (const auto& a : answers) {
-        SCOPED_TRACE(a.answer);
+        SCOPED_TRACE(a.answers.front());
         // Nothing is stored while the seller is asked.
         const std::size_t before = Orders("id").size();
-        program_.Dialogs().AnswerMessage(a.answer, [&] { EXPECT_EQ(Orders("id").size(), before); });
+        for (const int answer : a.answers)
+            program_.Dialogs().AnswerMessage(answer, [&] { EXPECT_EQ(Orders("id").size(), before); });
         const std::size_t shown = program_.Dialogs().Messages().size();
         Import(again);
-        ASSERT_EQ(program_.Dialogs().Messages().size(), shown + 1);
-        EXPECT_EQ(program_.Dialogs().Messages().back().text, a.question);
-        EXPECT_EQ(program_.Dialogs().Messages().back().flags, static_cast<unsigned>(MB_YESNOCANCEL));
+        ASSERT_EQ(program_.Dialogs().Messages().size(), shown + a.questions.size());
+        for (std::size_t q = 0; q < a.questions.size(); ++q) {
+            EXPECT_EQ(program_.Dialogs().Messages()[shown + q].text, a.questions[q]);
+            EXPECT_EQ(program_.Dialogs().Messages()[shown + q].flags, static_cast<unsigned>(MB_YESNOCANCEL));
+        }
         if (a.closing) {
             EXPECT_EQ(Form14->Label1->Caption(), a.closing);
             Form14->Button1->Click();
@@ -586,13 +597,13 @@ TEST_F(ImportDialog, AFixedFileBroughtAgainAsksToSkipTheLinesTheListHolds) {
             EXPECT_FALSE(Form18->ImportRunning());
         }
         EXPECT_EQ(Orders("id").size(), a.rows);
-        if (a.answer == IDYES) {
+        if (a.answers.front() == IDYES) {
             const Rows now = Orders("订单号,姓名,品名,数量");
             EXPECT_EQ(Rows(now.begin(), now.begin() + 4), stored);
             EXPECT_EQ(now[4][1], "郑四");
         }
     }
-    EXPECT_EQ(Query(folder_.OrderDb(), "select count(distinct 订单号) from shou"), (Rows{{"10"}}))
+    EXPECT_EQ(Query(folder_.OrderDb(), "select count(distinct 订单号) from shou"), (Rows{{"9"}}))
         << "否 gives new keys";
 }
 
@@ -825,9 +836,11 @@ TEST_F(ImportDialog, OneImportAtATimeAndKeysNeverRepeat) {
     EXPECT_EQ(Form18->ImportThread, first);
     WaitForImport();
     EXPECT_TRUE(Form18->SpeedButton6->Enabled());
-    // Stored again, as the seller chooses.
+    // The same orders in another file, stored again as a returning buyer's, as the seller chooses.
+    std::string copy;
+    for (int i = 1; i <= 2500; ++i) copy += "客户" + std::to_string(i) + ",13800000000,北京市朝阳区建国路1号,书,,1\n";
     program_.Dialogs().AnswerMessage(IDNO);
-    Import(path);
+    Import(Write("again.txt", copy));
     EXPECT_EQ(Query(folder_.OrderDb(), "select count(*), count(distinct 订单号) from shou"), (Rows{{"5000", "5000"}}));
 }
 

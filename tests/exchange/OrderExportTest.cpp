@@ -344,11 +344,10 @@ TEST_F(OrderExport, IndependentTableImportsBackWithTheSameOrders) {
     ASSERT_NE(Form18->SheetReadThread, nullptr);
     Form18->SheetReadThread->WaitFor();
     ASSERT_TRUE(Form21->Visible()) << testing::PrintToString(program_.Dialogs().MessageTexts());
-    // The order list holds the exported orders: they are imported again all the same.
-    program_.Dialogs().AnswerMessage(IDNO);
+    // The exported orders were taken out of the list meanwhile: they come back from the file.
+    qlktest::Execute(db, "delete from shou where " + exported);
     Form21->SpeedButton3->Click();
-    EXPECT_EQ(program_.Dialogs().MessageTexts().back(),
-              "文件中有3个订单号已在订单列表中（“L1”、“L4-1”、“L5”），是否跳过这些订单？");
+    ASSERT_TRUE(Form21->Timer2->Enabled());
     Form21->Timer2Timer(Form21->Timer2);
     while (Form21->Timer1->Enabled()) Form21->Timer1Timer(Form21->Timer1);
     if (Form1->MergeThread) Form1->MergeThread->WaitFor();

@@ -612,9 +612,9 @@ TEST_F(SpreadsheetImport, SavedMappingsByNameAndWidth) {
 }
 
 // A file imported again: the orders whose numbers the order list holds are named, the first few,
-// and as the user answers skipped (each order once, the end says how many), imported again, or
-// not imported at all. A row without a number of its own keeps the key its first import gave it,
-// and is skipped with the others.
+// and the rows without a number of their own by their lines; 是 and 否 alike skip them (each
+// order once, the end says how many), since the file holds them as they were; 取消 imports
+// nothing. A row without a number of its own keeps the key its first import gave it.
 TEST_F(SpreadsheetImport, AFileImportedAgainAsksWhetherToSkipTheOrdersTheListHolds) {
     Start();
     Form1->CheckBox47->SetChecked(false);  // the rows as imported, not merged
@@ -629,7 +629,7 @@ TEST_F(SpreadsheetImport, AFileImportedAgainAsksWhetherToSkipTheOrdersTheListHol
         const char* closing;   // the progress window's text, when the import ran
     } cases[] = {
         {IDYES, "9", "8", "已导入订单数量：0，已跳过8个已在订单列表中的订单"},
-        {IDNO, "18", "16", "已导入订单数量：8"},
+        {IDNO, "9", "8", "已导入订单数量：0，已跳过8个已在订单列表中的订单"},
         {IDCANCEL, "9", "8", nullptr},
     };
     for (const auto& c : cases) {
@@ -639,9 +639,8 @@ TEST_F(SpreadsheetImport, AFileImportedAgainAsksWhetherToSkipTheOrdersTheListHol
         Confirm();
         ASSERT_EQ(Orders("count(*)"), (Rows{{"9"}})) << "the first import asks nothing";
         Form14->Button1->Click();
-        const std::string key = Query(folder_.OrderDb(), "select 订单号 from shou where 姓名='无号'")[0][0];
         const std::string question =
-            "文件中有8个订单号已在订单列表中（“A1”、“" + key + "”、“A2”、“A3”、“A4”等），是否跳过这些订单？";
+            "文件中有8个订单已在订单列表中（订单号“A1”、“A2”、“A3”、“A4”、“A5”等，第4行），是否跳过这些订单？";
 
         program_.Dialogs().AnswerMessage(c.answer);
         Open(path);
@@ -792,10 +791,14 @@ TEST_F(SpreadsheetImport, ACancelEndsBetweenOrdersAndImportingAgainStoresEveryLi
         "values ('P','P',0,1,1,'等待发货','顾客P','顾客P','T恤','红','红',1,1)");
     auto storedLines = [&] { return std::stoi(Query(folder_.OrderDb(), "select count(*) from shou")[0][0]); };
 
-    program_.Dialogs().AnswerMessage(IDYES);
+    // The file's P has a line the stored one lacks: the seller keeps the stored one.
+    const std::string changedP =
+        "文件中有1个订单与订单列表中的不同（“P”：新增袜子白，数量2），是否用文件中的订单替换订单列表中"
+        "的这些订单？\n\n选“是”替换；选“否”保留订单列表中的订单，不导入文件中的这些订单。";
+    program_.Dialogs().AnswerMessage(IDNO);
     Open(path);
     Form21->SpeedButton3->Click();
-    EXPECT_EQ(program_.Dialogs().MessageTexts().back(), "文件中有1个订单号已在订单列表中（“P”），是否跳过这些订单？");
+    EXPECT_EQ(program_.Dialogs().MessageTexts().back(), changedP);
     Form21->Timer2Timer(Form21->Timer2);
     Form21->Timer1Timer(Form21->Timer1);
     ASSERT_TRUE(Form21->Timer1->Enabled()) << "one slice took every row; the test needs a longer file";
@@ -811,9 +814,10 @@ TEST_F(SpreadsheetImport, ACancelEndsBetweenOrdersAndImportingAgainStoresEveryLi
               (Rows{{"0"}}));
     Form14->Button1->Click();
 
-    program_.Dialogs().AnswerMessage(IDYES);
+    program_.Dialogs().AnswerMessage(IDYES).AnswerMessage(IDNO);
     Open(path);
     Form21->SpeedButton3->Click();
+    EXPECT_EQ(program_.Dialogs().MessageTexts().back(), changedP);
     Form21->Timer2Timer(Form21->Timer2);
     Form21->Timer1Timer(Form21->Timer1);
     // Orders: the first slice stores two-line orders whole, while Z's first line waits.

@@ -413,15 +413,21 @@ TableDef ImportPart() {
 
 // The keys import runs gave lines that brought no order number of their own, each under a digest
 // of the line's content: its order, recipient, goods and quantity, and its place among its order's
-// lines of the same content. Any file that brings such a line again gives it the same key, so
-// importing it with 是 skips it. (Files of older layouts keep import_line, which knew a line by
-// its file and row: importing that file again reads it and keeps its keys here by content.)
+// lines of the same content. The file that brought it (or a copy of it) gives it the same key
+// unasked; another file that brings such a line asks whether it is the same order or a new one.
+// A numbered order is kept under a digest of its lines as the file gave them, so a file that
+// brings it again unchanged is known, whatever became of the order since. (Files of older layouts
+// keep import_line, which knew a line by its file and row: importing that file again reads it and
+// keeps its keys here by content.)
 TableDef ImportContent() {
     return {"import_content",
             DbFile::Order,
             {
                 {"content", kKey},
                 {"订单号", kText},
+                // What the file that brought it is known by (import_journal's identity); none in
+                // records of older runs.
+                {"file", kText},
             },
             // The keys of an order an undo takes out go with it.
             {{"index_import_content_order", {"订单号"}, false}}};

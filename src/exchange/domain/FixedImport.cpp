@@ -97,26 +97,31 @@ private:
     int firstLine_ = 0;
 };
 
-// The content keys of the file's lines that the order file holds already, when the seller
-// chooses to skip them: an empty set where none is held or the seller chose to store them again,
-// nothing when the run is to end. Raises EDatabaseError when the order file cannot be read.
+// The content keys of the file's lines that the order file holds already and the seller chose to
+// skip: those this file or a copy of it brought, and those another file brought where the seller
+// says they are the same orders. Nothing when the run is to end. Raises EDatabaseError when the
+// order file cannot be read.
 std::optional<std::unordered_set<std::uint64_t>> StoredLinesToSkip(TADOConnection& orders,
                                                                    const FixedFormatReader::LineKeys& lines,
+                                                                   const std::string& identity,
                                                                    const FixedImportSettings& settings) {
-    std::unordered_set<std::uint64_t> skip;
-    std::vector<std::size_t> held;
-    for (const auto& [place, key] : KeysOfContents(orders, lines.contents)) held.push_back(place);
-    if (held.empty()) return skip;
-    std::sort(held.begin(), held.end());
-    std::vector<int> heldLines;
-    for (const std::size_t place : held) {
-        heldLines.push_back(lines.lines[place]);
-        skip.insert(lines.contents[place]);
+    std::unordered_set<std::uint64_t> skip, alike;
+    StoredAlready stored;
+    for (auto& [place, known] : KeysOfContents(orders, lines.contents, identity)) {
+        if (known.thisFile) {
+            stored.lines.push_back(lines.lines[place]);
+            skip.insert(lines.contents[place]);
+        } else {
+            stored.alike.push_back({lines.lines[place], std::move(known.key)});
+            alike.insert(lines.contents[place]);
+        }
     }
-    const std::optional<bool> yes =
-        settings.ask ? settings.ask(SkipStoredLinesQuestion(heldLines), false, true) : std::optional<bool>(true);
-    if (!yes) return std::nullopt;
-    if (!*yes) skip.clear();
+    if (stored.Empty()) return skip;
+    std::sort(stored.lines.begin(), stored.lines.end());
+    std::sort(stored.alike.begin(), stored.alike.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
+    const std::optional<StoredAlreadyAnswers> answers = AskStoredAlready(orders, stored, settings.ask);
+    if (!answers) return std::nullopt;
+    if (answers->alikeStored) skip.merge(alike);
     return skip;
 }
 
@@ -206,7 +211,8 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
         connection.SetConnectionString(settings.orderFile.string());
         connection.Open();
         writeCache.emplace(connection);
-        std::optional<std::unordered_set<std::uint64_t>> held = StoredLinesToSkip(connection, file.Lines(), settings);
+        std::optional<std::unordered_set<std::uint64_t>> held =
+            StoredLinesToSkip(connection, file.Lines(), identity, settings);
         if (!held) {
             outcome.declined = true;
             return outcome;
@@ -269,7 +275,7 @@ FixedImportOutcome RunFixedImport(const FixedImportSettings& settings, const Imp
             journal->RollBack();
             return;
         }
-        contentKeys.Write(connection);
+        contentKeys.Write(connection, journal->Identity());
         journal->Commit(runEnds);
         outcome.rowsStored += static_cast<int>(pending.size());
         pending.clear();

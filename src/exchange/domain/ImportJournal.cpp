@@ -344,7 +344,7 @@ std::vector<RunRow> RowsOfRange(TADOConnection& orders, const std::vector<Defaul
 void RequireJournal(TADOConnection& orders) {
     qlk::core::RequireColumns(orders, "import_journal", kJournalColumns);
     qlk::core::RequireColumns(orders, "import_part", {"station", "file", "订单号", "lines", "whole"});
-    qlk::core::RequireColumns(orders, "import_content", {"content", "订单号"});
+    qlk::core::RequireColumns(orders, "import_content", {"content", "订单号", "file"});
 }
 
 const std::string& ThisStation() { return qlk::core::Station::ThisProcess().id; }

@@ -127,6 +127,16 @@ std::uint64_t RecipientOf(const LineContent& line) {
 
 std::string GoodsDigest(const LineContent& line) { return Hex(Digest().Add(line.goods).Add(QuantityOf(line)).Value()); }
 
+std::uint64_t LineVersion(const LineContent& line) {
+    return Digest().Add(line.name).Add(line.phones).Add(line.address).Add(line.goods).Add(QuantityOf(line)).Value();
+}
+
+std::uint64_t OrderVersionKey(const std::string& number, std::uint64_t lines) {
+    // Marked apart from the keys of lines, which begin with an order number's size.
+    const std::uint64_t key = Digest().Word(~0ull).Add(number).Word(lines).Value();
+    return key == 0 ? 1 : key;
+}
+
 std::uint64_t ContentKeys::Next(const LineContent& line) {
     const std::uint64_t content = Digest()
                                       .Add(line.order)

@@ -30,6 +30,19 @@ std::uint64_t RecipientOf(const LineContent& line);
 // The digest of a numbered order's line by its goods and quantity, as 16 hexadecimal digits.
 std::string GoodsDigest(const LineContent& line);
 
+// What tells a line of a numbered order among the lines a file gives that order: its recipient,
+// goods and quantity as its cells give them.
+std::uint64_t LineVersion(const LineContent& line);
+// The key a numbered order is kept under as a file gave it: its number and the sum of its lines'
+// versions, whatever order they stand in.
+std::uint64_t OrderVersionKey(const std::string& number, std::uint64_t lines);
+
+// A numbered order as a file gives it: its lines' content, and the sum of their versions.
+struct NumberedOrder {
+    std::vector<LineContent> lines;
+    std::uint64_t version = 0;
+};
+
 // Gives the lines of one file without an order number their content keys, in file order: a line
 // of the same content as one before it is the next of its like, and gets another key. Never 0.
 class ContentKeys {

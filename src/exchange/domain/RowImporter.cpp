@@ -257,9 +257,14 @@ void ContentOfCells(const std::vector<std::string_view>& cells, const std::vecto
 
 }  // namespace
 
-FileLines ReadFileLines(const qlk::sheet::Sheet& source, int firstRow, const RowImportSettings& settings) {
-    FileLines lines;
-    ContentKeys keys;
+namespace {
+
+// Each line of the file from `firstRow` on, up to the row that ends it, as the import takes it:
+// `take(sheetRow, own, line, number)` with the content its cells give (`own`), the same with the
+// recipient carried down as BuildImportRow does and its numbered order (`line`), and its own
+// number.
+template <class Take>
+void EachFileLine(const qlk::sheet::Sheet& source, int firstRow, const RowImportSettings& settings, Take take) {
     std::vector<std::string> room;
     std::vector<std::string_view> own;
     std::vector<std::string_view> cells;
@@ -272,6 +277,7 @@ FileLines ReadFileLines(const qlk::sheet::Sheet& source, int firstRow, const Row
     const std::vector<ContentPart> parts = ContentParts(settings);
     for (int sheetRow = firstRow; ImportCellViews(source, sheetRow, settings, room, own, cells); ++sheetRow) {
         ContentOfCells(cells, parts, line, number);
+        const std::uint64_t version = LineVersion(line);
         // As BuildImportRow carries them: only to a further line of the recipient above.
         if (line.name.empty() || line.name == above.name) {
             if (line.name.empty()) line.name = above.name;
@@ -287,22 +293,68 @@ FileLines ReadFileLines(const qlk::sheet::Sheet& source, int firstRow, const Row
             orderRecipient = recipient;
         }
         line.order = order;
-        lines.contents.push_back(number.empty() ? keys.Next(line) : 0);
-        lines.numbers.push_back(number);
+        take(sheetRow, version, line, number);
         std::swap(line, above);
     }
+}
+
+}  // namespace
+
+FileLines ReadFileLines(const qlk::sheet::Sheet& source, int firstRow, const RowImportSettings& settings) {
+    FileLines lines;
+    ContentKeys keys;
+    EachFileLine(source, firstRow, settings,
+                 [&](int, std::uint64_t, const LineContent& line, const std::string& number) {
+                     lines.contents.push_back(number.empty() ? keys.Next(line) : 0);
+                     lines.onNumbered.push_back(number.empty() && !line.order.empty());
+                     lines.numbers.push_back(number);
+                 });
     return lines;
 }
 
-std::string LineGoodsDigest(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings) {
+std::unordered_map<std::string, NumberedOrder> NumberedOrders(const qlk::sheet::Sheet& source, int firstRow,
+                                                              const RowImportSettings& settings,
+                                                              const std::unordered_set<std::string>& wanted) {
+    std::unordered_map<std::string, NumberedOrder> orders;
+    if (wanted.empty()) return orders;
+    EachFileLine(source, firstRow, settings,
+                 [&](int, std::uint64_t version, const LineContent& line, const std::string& number) {
+                     if (number.empty() || !wanted.contains(number)) return;
+                     NumberedOrder& order = orders[number];
+                     order.lines.push_back(line);
+                     order.version += version;
+                 });
+    return orders;
+}
+
+namespace {
+
+// The content of sheet row `sheetRow` as its cells give it, without the carry-over; `number` its
+// own order number.
+LineContent ContentOfRow(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings,
+                         std::string& number) {
     std::vector<std::string> room;
     std::vector<std::string_view> own;
     std::vector<std::string_view> cells;
-    std::string number;
     LineContent line;
     ImportCellViews(source, sheetRow, settings, room, own, cells);
     ContentOfCells(cells, ContentParts(settings), line, number);
-    return GoodsDigest(line);
+    return line;
+}
+
+}  // namespace
+
+std::uint64_t LineVersionAt(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings,
+                            bool& numbered) {
+    std::string number;
+    const LineContent line = ContentOfRow(source, sheetRow, settings, number);
+    numbered = !number.empty();
+    return LineVersion(line);
+}
+
+std::string LineGoodsDigest(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings) {
+    std::string number;
+    return GoodsDigest(ContentOfRow(source, sheetRow, settings, number));
 }
 
 int ImportCells(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings,

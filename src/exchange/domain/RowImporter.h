@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "exchange/domain/ImportRow.h"
+#include "exchange/domain/LineContent.h"
 
 namespace qlk::sheet {
 class Sheet;
@@ -77,8 +79,20 @@ struct FileLines {
     // numbered one above it of the same recipient, its recipient carried down as BuildImportRow
     // does; 0 for a row with a number of its own.
     std::vector<std::uint64_t> contents;
+    // Whether each row without a number of its own goes on a numbered order above it.
+    std::vector<bool> onNumbered;
 };
 FileLines ReadFileLines(const qlk::sheet::Sheet& source, int firstRow, const RowImportSettings& settings);
+
+// The file's orders whose own numbers are among `wanted`, by their numbers: their lines as
+// ReadFileLines reads them, their versions of their cells as they stand.
+std::unordered_map<std::string, NumberedOrder> NumberedOrders(const qlk::sheet::Sheet& source, int firstRow,
+                                                              const RowImportSettings& settings,
+                                                              const std::unordered_set<std::string>& wanted);
+// The version (LineVersion) of sheet row `sheetRow`, as NumberedOrders sums it; `numbered` says
+// whether the row brings an order number of its own.
+std::uint64_t LineVersionAt(const qlk::sheet::Sheet& source, int sheetRow, const RowImportSettings& settings,
+                            bool& numbered);
 
 // What tells sheet row `sheetRow` among the lines of its numbered order, whatever file brings it
 // (GoodsDigest).

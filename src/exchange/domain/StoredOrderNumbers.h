@@ -3,11 +3,15 @@
 // after a start's undo kept some of its orders, would add those orders a second time, and the
 // merge would fold the copies into the originals; the user is asked first whether to skip them.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include "exchange/domain/LineContent.h"
 
 class TADOConnection;
 
@@ -19,12 +23,20 @@ namespace qlk::exchange {
 std::vector<std::string> NumbersAlreadyStored(TADOConnection& orders, const std::vector<std::string>& fileNumbers,
                                               const std::unordered_set<std::string>& known = {});
 
+// The key a run gave a line without an order number of its own, and whether the file known as
+// the one importing it (FileIdentity), or a copy of it, brought it.
+struct KnownContent {
+    std::string key;
+    bool thisFile = false;
+};
 // The keys runs gave lines without an order number of their own whose orders the order file
 // holds, found by the lines' content keys (ContentKeys): `contents` holds one per file row, 0 for
-// a row with a number of its own; the keys found, by the rows' places in `contents`. Read as one
-// look at the order file; raises EDatabaseError when it cannot be read.
-std::unordered_map<std::size_t, std::string> KeysOfContents(TADOConnection& orders,
-                                                            const std::vector<std::uint64_t>& contents);
+// a row with a number of its own; the keys found, by the rows' places in `contents`, each told
+// brought by the file known as `identity` or not. Read as one look at the order file; raises
+// EDatabaseError when it cannot be read.
+std::unordered_map<std::size_t, KnownContent> KeysOfContents(TADOConnection& orders,
+                                                             const std::vector<std::uint64_t>& contents,
+                                                             const std::string& identity);
 // The keys runs of an earlier layout gave the lines of the file known as `identity` (FileIdentity)
 // that brought no order number of their own, by their file rows, where the order file holds their
 // orders; none in a file that has no such records. Raises EDatabaseError when they cannot be read.
@@ -36,8 +48,9 @@ std::unordered_map<int, std::string> KeysOfEarlierLayout(TADOConnection& orders,
 class ContentKeyRecords {
 public:
     void Add(std::uint64_t content, std::string number) { records_.emplace_back(content, std::move(number)); }
-    // Writes them in the open transaction on `orders`; raises EDatabaseError when they cannot be.
-    void Write(TADOConnection& orders);
+    // Writes them in the open transaction on `orders`, as brought by the file known as `file`;
+    // raises EDatabaseError when they cannot be.
+    void Write(TADOConnection& orders, const std::string& file);
     // The transaction is gone, and they with it.
     void Drop() { records_.clear(); }
 
@@ -55,12 +68,75 @@ std::string SkipStoredOrdersQuestion(const std::vector<std::string>& stored);
 // `lines`, their file lines, the first few named.
 std::string SkipStoredLinesQuestion(const std::vector<int>& lines);
 
+// What a file brings that the order file holds already, as a road found it before it stores
+// anything: what is asked of the seller, in one place for every road.
+struct StoredAlready {
+    // Numbered orders the file holds as a file brought them or as they are stored, in file order.
+    std::vector<std::string> numbers;
+    // First file lines of orders without a number of their own that this file or a copy brought.
+    std::vector<int> lines;
+    // Numbered orders the file holds otherwise than they are stored: how, and whether the file's
+    // may take the stored one's place (no label of it out, nothing of it shipped or merged).
+    struct Changed {
+        std::string number, change;
+        bool replaceable = false;
+    };
+    std::vector<Changed> changed;
+    // Orders without a number of their own that another file brought alike: their first file
+    // line and the key their stored order has.
+    struct Alike {
+        int line = 0;
+        std::string key;
+    };
+    std::vector<Alike> alike;
+    bool Empty() const { return numbers.empty() && lines.empty() && changed.empty() && alike.empty(); }
+};
+
+// Sorts `stored`, the file's own order numbers the order file holds (NumbersAlreadyStored), into
+// `into`: an order the file gives as a file gave it before (its version kept, OrderVersionKey),
+// or as it is stored, or that a run left in part, is held; another is changed, named with how.
+// `file` holds the file's lines of each, by number; a number without lines is held. Raises
+// EDatabaseError when the order file cannot be read.
+void WeighNumberedOrders(TADOConnection& orders, const std::vector<std::string>& stored,
+                         const std::unordered_map<std::string, NumberedOrder>& file, StoredAlready& into);
+
+// How the file's lines of order `number` differ from its stored rows: the recipient's name, and
+// each goods' quantity; "" where they do not. Raises EDatabaseError when it cannot be read.
+std::string OrderChange(TADOConnection& orders, const std::string& number, const std::vector<LineContent>& file);
+
+// What the seller chose.
+struct StoredAlreadyAnswers {
+    // Changed orders whose file version takes the stored one's place; the others keep theirs.
+    std::unordered_set<std::string> replace;
+    // The alike orders are the stored ones again (是), else new orders of a returning buyer.
+    bool alikeStored = true;
+};
+// Asks the seller, by `ask` (as FixedImportSettings::ask), what `stored` leaves to them: the
+// orders held are skipped either way, asked as ever; changed orders are named with how, and the
+// file's replace them only with 是 (否 the default); the alike ones are named by recipient and
+// goods, 是 skipping them. Without `ask` every answer is 是. Nothing when the seller cancels.
+// Raises EDatabaseError when the order file cannot be read for the names.
+using AskSeller = std::function<std::optional<bool>(const std::string& question, bool noByDefault, bool cancel)>;
+std::optional<StoredAlreadyAnswers> AskStoredAlready(TADOConnection& orders, const StoredAlready& stored,
+                                                     const AskSeller& ask);
+
+// The questions it asks.
+std::string SkipStoredQuestion(const std::vector<std::string>& numbers, const std::vector<int>& lines);
+std::string ReplaceChangedOrdersQuestion(const std::vector<StoredAlready::Changed>& changed);
+// `named`: the first few, each its line, recipient and goods; `count` in all.
+std::string AlikeOrdersQuestion(const std::vector<std::string>& named, std::size_t count);
+
+// Takes the stored rows of order `number` out, in the open transaction, with its records, for the
+// file's version to take its place. Raises EDatabaseError when they cannot be.
+void TakeOutReplacedOrder(TADOConnection& orders, const std::string& number);
+
 // What the end of an import adds when it skipped `skipped` orders the order file had already.
 std::string SkippedOrdersText(int skipped);
 
 // What the end of an import says of the orders the order file had already: `skipped` of them
-// whole, and `completed` that lacked lines, which got `addedLines` from the file. "" for none.
-std::string StoredAlreadyText(int skipped, int completed, int addedLines);
+// whole, `completed` that lacked lines, which got `addedLines` from the file, and `replaced` by the
+// file's. "" for none.
+std::string StoredAlreadyText(int skipped, int completed, int addedLines, int replaced = 0);
 
 // What importing a file leaves out of the orders the order file holds: an order whose number the
 // user chose to skip is skipped whole, whatever became of it since it was stored (edited, split,
