@@ -643,7 +643,7 @@ TEST_F(ImportAgain, EveryLookupOfTheImportRecordsIsServedByAnIndex) {
         }
         EXPECT_EQ(qlk::exchange::UndoCutOffImports(orders, qlk::exchange::RunsToUndo::Every).size(), 1u);
     }
-    for (const std::string& table : {"import_journal", "import_part", "import_content"})
+    for (const std::string_view table : {"import_journal", "import_part", "import_content"})
         EXPECT_TRUE(std::any_of(statements.begin(), statements.end(),
                                 [&](const std::string& sql) { return sql.find(table) != std::string::npos; }))
             << "the runs took no statement of " << table;

@@ -483,7 +483,9 @@ TEST_F(PrintRun, ALabelWithoutItsRecipientIsNeitherSentNorMarked) {
         }
         EXPECT_NE(Stored("M", "快单打印"), "1");
         EXPECT_EQ(Stored("M", "序号"), "") << "no serial for a label that did not print";
-        if (c.run) EXPECT_EQ(Stored("N", "快单打印"), "1");
+        if (c.run) {
+            EXPECT_EQ(Stored("N", "快单打印"), "1");
+        }
     }
 }
 
