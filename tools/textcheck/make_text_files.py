@@ -14,9 +14,9 @@ with the remark column last or in the middle, or a block of lines of the other l
 Well-formed exports (Python's csv with QUOTE_MINIMAL and QUOTE_ALL, LibreOffice, gnumeric, Excel's
 CR LF with LF inside cells) must be read unasked; a file with quotes typed by hand (a remark opened
 by a quote and one closed a few lines later, an inch mark, lines of the other line end pasted in)
-must give its orders or be asked. Phones, order numbers and quantities are now and then written
-otherwise than most (an extension, 无, two numbers, full-width digits, a mask, a number typed by
-hand, a unit after a quantity)."""
+must give its orders or be asked, and so must one with a quote typed at a quoted cell's edge.
+Phones, order numbers and quantities are now and then written otherwise than most (an extension, 无,
+two numbers, full-width digits, a mask, a number typed by hand, a unit after a quantity)."""
 import csv
 import io
 import os
@@ -172,6 +172,29 @@ def tab_main(folder, files, random_):
             cases.write("{}\tnormal\t{}\t{}\n".format(name, count, rule))
 
 
+def edge(random_, rows, text_rows, shape):
+    """A quote typed at a quoted cell's edge: in a remark over lines holding commas, closing it
+    before a comma (not doubled) or doubled at its end; at a line's end before a line that opens
+    with a phone; or before a quantity, closed at a later order's quantity or remark, the rest of
+    that line left out."""
+    count = len(rows) - 1
+    at = 1 + random_.randrange(count - 1)
+    row = rows[at]
+    if shape == "quantity":
+        text_rows[at] = plain(row[:5]) + ',"2,' + random_.choice(["請開發票", "请开发票"]) + ","
+        text_rows[at] += ",".join(value.replace(",", " ") for value in row[7:])
+        closed = min(count, at + 1 + random_.randrange(3))
+        closing = random_.choice([5, 6])
+        text_rows[closed] = plain(rows[closed][:closing]) + "," + random_.choice(["易碎", "谢谢"]) + '"'
+        return
+    text = {
+        "closed": '"老客户",一\n周末不收货,二,三"',
+        "doubled": '"到了打电话,一\n加急,二,三""',
+        "phone": '"请尽快发货"""\n18452428586,谢谢"',
+    }[shape]
+    text_rows[at] = ",".join([plain(row[:6]), text] + [value.replace(",", " ") for value in row[7:]])
+
+
 def main():
     folder = sys.argv[1]
     if len(sys.argv) > 4 and sys.argv[4] == "tab":
@@ -188,8 +211,18 @@ def main():
             count = random_.choice([12, 20, 40, 120])
             odd_rate = random_.choice([0, 0.04, 0.15])
             rows = [HEADER] + orders(random_, count, odd_rate)
-            kind = random_.choice(["good", "good", "typed", "pasted", "pasted_typed"])
-            if kind == "good":
+            kind = random_.choice(["good", "good", "typed", "pasted", "pasted_typed", "edge"])
+            if kind == "edge":
+                shape = random_.choice(["closed", "doubled", "phone", "quantity"])
+                kind += "_" + shape
+                # Now and then a column after the remark.
+                if random_.random() < 0.5:
+                    rows = [row + [("单价" if n == 0 else "9.5")] for n, row in enumerate(rows)]
+                end = "\r\n" if writer in ("python_minimal", "python_all", "excel") else "\n"
+                text_rows = [write([row], writer)[: -len(end)] for row in rows]
+                edge(random_, rows, text_rows, shape)
+                text = end.join(text_rows) + end
+            elif kind == "good":
                 text = write(rows, writer)
             else:
                 # The writer's lines, then a hand's changes to some of them.

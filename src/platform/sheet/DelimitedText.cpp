@@ -429,6 +429,12 @@ DelimitedReader::Verdict DelimitedReader::Judge(const Reading& reading, const st
     if (const std::size_t closing = reading.lineFields - 1;
         closing < std::min(reading.fields, kKeyColumns) && RecordProfile::Fits(reading.looks[closing], keys[closing]))
         return Verdict::NoRecord;
+    // The field holding that quote holds what the hand typed with it: text where the records hold an
+    // amount tells nothing either way.
+    if (const std::size_t closing = reading.lineFields - 1; closing < std::min(reading.fields, kKeyColumns)) {
+        const FieldLook& look = reading.looks[closing];
+        if (keys[closing].shape == 0 && !look.blank && !look.amount && profile_.Amounts(closing)) --fit.misplaced;
+    }
     const std::size_t narrowest = NarrowestWidth();
     // Its fields together: columns it leaves out count as left empty, as far as the narrowest
     // record reaches even where records leave them empty. Its own fields hold no more identifiers
@@ -468,7 +474,7 @@ bool DelimitedReader::MayHoldRecords(const Waiting& cell, const std::vector<KeyC
     if (cell.place.closedEarly) {
         // The cell's record or the line ending in the quote is no record of its own, nor any line
         // between them; or the cell's record is no record's width and is one with them.
-        const std::size_t width = cell.shape.width, joined = width + cell.widthAfter;
+        const std::size_t width = cell.shape.width, joined = width - cell.trailing + cell.widthAfter;
         if (identified) {
             // Or the two are of widths no other record has, and as wide as most records joined.
             const std::size_t lastWidth = cell.widthAfter + 1, own = width == lastWidth ? 2 : 1;
@@ -481,8 +487,12 @@ bool DelimitedReader::MayHoldRecords(const Waiting& cell, const std::vector<KeyC
         }
         // A line of one field is no record's width (a title, or a line such a cell may have cut).
         const auto had = [&](std::size_t w) { return w >= 2 && w < widths_.size() && widths_[w] > 0; };
-        // Or the lines after it, up to the quote, are narrower than any record.
-        const std::size_t narrowest = NarrowestWidth();
+        // Or the lines after it, up to the quote, are narrower than any record but themselves.
+        std::vector<std::size_t> own = {cell.last.fields};
+        for (const Reading& line : cell.whole) own.push_back(line.fields);
+        std::size_t narrowest = 0;
+        for (std::size_t w = 2; w < widths_.size() && narrowest == 0; ++w)
+            if (widths_[w] > static_cast<std::size_t>(std::count(own.begin(), own.end(), w))) narrowest = w;
         const auto narrower = [&](const Reading& line) { return line.fields < narrowest; };
         return usualWidth_ != 0 &&
                ((width != usualWidth_ && joined == usualWidth_) || (!had(width) && had(joined)) ||
@@ -602,7 +612,7 @@ void DelimitedReader::QuoteEnded::Note(std::string_view field, std::size_t index
 }
 
 void DelimitedReader::EndRecord(const DelimitedRecord& fields, const QuoteEnded& quoteEnded, CellEnd cellEnd,
-                                std::size_t lastLine) {
+                                std::size_t cellAt, std::size_t lastLine) {
     if (!options_.quoted) return;
     const std::size_t width = fields.size();
     const bool emptyLine = width == 1 && fields.front().empty();
@@ -611,8 +621,8 @@ void DelimitedReader::EndRecord(const DelimitedRecord& fields, const QuoteEnded&
     quotedFieldsOfRecord_ = 0;
     // A record of one field tells nothing of its writer's quoting.
     if (width >= 2) ++(everyFieldQuoted ? recordsQuotingEveryField_ : recordsQuotingSome_);
-    if (closedAtLineEnd_) {
-        Waiting& cell = *closedAtLineEnd_;
+    if (closedOnLastLine_) {
+        Waiting& cell = *closedOnLastLine_;
         constexpr std::size_t kMostLinesBetween = 8;
         // Where no quote closed the cell, its end may be a doubled quote or one before a space.
         const std::size_t quoteEndedField = cell.unclosed ? quoteEnded.anyQuote : quoteEnded.oddQuote;
@@ -624,12 +634,12 @@ void DelimitedReader::EndRecord(const DelimitedRecord& fields, const QuoteEnded&
             cell.moreRecords = -static_cast<std::ptrdiff_t>(lastLine - cell.place.firstLine);
             for (const std::string& field : fields) cell.last.Add(field);
             Hold(std::move(cell));
-            closedAtLineEnd_.reset();
+            closedOnLastLine_.reset();
         } else if (noneQuoted && cell.whole.size() < kMostLinesBetween) {
             cell.whole.emplace_back();
             for (const std::string& field : fields) cell.whole.back().Add(field);
         } else {
-            closedAtLineEnd_.reset();
+            closedOnLastLine_.reset();
         }
     }
     if (cellsOfRecord_.empty()) {
@@ -651,15 +661,17 @@ void DelimitedReader::EndRecord(const DelimitedRecord& fields, const QuoteEnded&
     }
     if (cellEnd != CellEnd::None) {
         Waiting cell;
-        cell.place = {records_ - 1, width - 1, lastLine, lastLine, true};
+        cell.place = {records_ - 1, cellAt, lastLine, lastLine, true};
         cell.unclosed = cellEnd == CellEnd::Unclosed;
+        cell.trailing = width - 1 - std::min(cellAt, width - 1);
         cell.shape.width = width;
         for (const std::string& field : fields) cell.first.Add(field);
-        // Where no quote closed it, the order it may cut in two is named by this record's
-        // identifiers.
-        for (std::size_t field = 0; cell.unclosed && field < std::min(width, kKeyColumns); ++field)
+        // Where no quote closed it, or fields follow it on its line, the order it may cut in two
+        // is named by this record's identifiers.
+        for (std::size_t field = 0; (cell.unclosed || cell.trailing > 0) && field < std::min(width, kKeyColumns);
+             ++field)
             cell.taken.push_back(fields[field].substr(0, kLongestIdentifier + 1));
-        closedAtLineEnd_ = std::move(cell);
+        closedOnLastLine_ = std::move(cell);
     }
 }
 
@@ -741,6 +753,9 @@ bool DelimitedReader::Next(DelimitedRecord& fields) {
     // Whether the record ends in a quoted cell, and whether it opens with unquoted fields the
     // last of which ends in a quote (the rest of a cell a quote closed early, perhaps).
     bool quotedBefore = false, lastFieldQuoted = false, lastFieldUnclosed = false, endsAtLineBreak = false;
+    // The record's last field that opens with a quote, and whether a quote closed it.
+    std::size_t lastCell = SIZE_MAX;
+    bool lastCellUnclosed = false, lastCellOverLines = false;
     recordEnd_ = 0;
     QuoteEnded quoteEnded;
     while (true) {
@@ -749,8 +764,12 @@ bool DelimitedReader::Next(DelimitedRecord& fields) {
         lastFieldUnclosed = false;
         if (options_.quoted && buffer_[at_] == '"') {
             const std::size_t index = std::min(fields.size(), options_.maxFields - 1);
+            const std::size_t lineBefore = line_;
             lastFieldQuoted = ReadQuoted(field, record, index);
             lastFieldUnclosed = !lastFieldQuoted;
+            lastCell = index;
+            lastCellUnclosed = lastFieldUnclosed;
+            lastCellOverLines = line_ != lineBefore;
         }
         // An unquoted field, or what an ordinary opening quote begins.
         ReadPlain(field);
@@ -791,11 +810,12 @@ bool DelimitedReader::Next(DelimitedRecord& fields) {
         endsAtLineBreak = true;
         break;
     }
-    const CellEnd cellEnd = !endsAtLineBreak    ? CellEnd::None
-                            : lastFieldQuoted   ? CellEnd::ClosedAtLineEnd
-                            : lastFieldUnclosed ? CellEnd::Unclosed
-                                                : CellEnd::None;
-    EndRecord(fields, quoteEnded, cellEnd, endsAtLineBreak ? line_ - 1 : line_);
+    // A cell over lines with fields after it is weighed as such (Weigh), not as closed early too.
+    const bool weighedOverLines = lastCellOverLines && lastCell + 1 < fields.size();
+    const CellEnd cellEnd = !endsAtLineBreak || lastCell == SIZE_MAX || weighedOverLines ? CellEnd::None
+                            : lastCellUnclosed                                           ? CellEnd::Unclosed
+                                                                                         : CellEnd::ClosedOnLastLine;
+    EndRecord(fields, quoteEnded, cellEnd, lastCell, endsAtLineBreak ? line_ - 1 : line_);
     return true;
 }
 

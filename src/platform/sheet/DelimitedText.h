@@ -37,9 +37,10 @@
 // (then the file's line ends are mixed). A line in it that is one of the file's records on one line
 // (an order's line pasted into a remark) is taken from none.
 //
-// A cell closed by a quote just before a line break whose next lines end in a quote read as an
-// ordinary character (and do not read as records) may be one cell that a stray quote cut in two:
-// it is named too, as closed early.
+// A record's last cell closed by a quote on its last line (before the line break, or before fields
+// holding no quote), or opened by a quote nothing closes, whose next lines end in a quote read as
+// an ordinary character (and do not read as records) may be one cell that a typed quote cut in
+// two: it is named too, as closed early.
 //
 // The text is UTF-8, given in pieces and held only from the start of the record being read (from
 // an opening quote while its cell is not closed), so a file is never held whole.
@@ -263,6 +264,7 @@ private:
         std::vector<std::string> taken;
         std::size_t widthAfter = 0;  // closed early: the fields after the quote that may be its end
         bool unclosed = false;       // closed early: no quote closed it, its opening one ordinary
+        std::size_t trailing = 0;    // closed early: the fields after it on its line, its own text then
     };
     // The first unquoted field of a record, before any quoted one, that ends in a quote pairing
     // with none in it, and that ends in any quotes (SIZE_MAX where none does).
@@ -270,11 +272,13 @@ private:
         std::size_t oddQuote = SIZE_MAX, anyQuote = SIZE_MAX;
         void Note(std::string_view field, std::size_t index);
     };
-    // How the record ends at its line break: in a quoted cell closed there, or in a field whose
-    // opening quote no quote closed.
-    enum class CellEnd { None, ClosedAtLineEnd, Unclosed };
+    // How the record's last field opening with a quote ends on its last line, unquoted fields
+    // perhaps after it (what a quote typed in the cell's text closed early): a quoted cell closed
+    // there, or a field whose opening quote no quote closed.
+    enum class CellEnd { None, ClosedOnLastLine, Unclosed };
     // Adds the evidence of the record read.
-    void EndRecord(const DelimitedRecord& fields, const QuoteEnded& quoteEnded, CellEnd cellEnd, std::size_t lastLine);
+    void EndRecord(const DelimitedRecord& fields, const QuoteEnded& quoteEnded, CellEnd cellEnd, std::size_t cellAt,
+                   std::size_t lastLine);
     void Weigh(const CellLines& cell, const DelimitedRecord& fields, bool everyFieldQuoted);
     void Hold(Waiting&& cell);
     using KeyColumn = RecordProfile::Key;
@@ -309,9 +313,9 @@ private:
     std::size_t usualWidth_ = 0;  // the width most of them have, 0 before any
     RecordProfile profile_;
     std::vector<Waiting> waiting_;
-    // The last record ended in a quoted cell closed at its line end, and only one-field lines came
-    // after it: that cell.
-    std::optional<Waiting> closedAtLineEnd_;
+    // The last record's last cell closed on its last line (CellEnd), and only lines without quoted
+    // fields came after it: that cell.
+    std::optional<Waiting> closedOnLastLine_;
     bool settled_ = false;
 };
 

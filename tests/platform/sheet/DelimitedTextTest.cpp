@@ -586,6 +586,70 @@ TEST(DelimitedText, AStrayQuoteAtTheEndOfACellOverLinesIsAskedAbout) {
     }
 }
 
+// A quote typed at the edge of a remark over lines: read as it stands it closes the cell on its
+// first line (before a comma, or before a line break as a doubled quote's last) or no quote closes
+// it, and the line after it is read as an order of its own; or, typed before a quantity, it closes
+// at a later order's quantity and takes that order. Each is asked, counted and named by the order
+// cut in two.
+TEST(DelimitedText, AQuoteTypedAtACellsEdgeIsAskedAbout) {
+    // Twelve orders of eight columns, a price after the remark; `lines` replaces orders' lines.
+    const auto priced = [](const std::map<int, std::string>& lines) {
+        std::string text = "訂單號,收件人,電話,地址,商品,數量,備註,單價\r\n";
+        for (int n = 1; n <= 12; ++n) {
+            const std::string i = std::to_string(n), two = std::string(2 - i.size(), '0') + i;
+            text += lines.contains(n) ? lines.at(n)
+                                      : "T20241000" + two + ",買家" + i + ",138000000" + two + ",台北市信義路" + i +
+                                            "號,杯子," + std::to_string(1 + n % 3) + ",,9.5";
+            text += "\r\n";
+        }
+        return text;
+    };
+    const std::string order5 = "T2024100005,買家5,13800000005,台北市信義路5號,杯子";
+    // No order number or phone: only widths tell, the line a quote cut off no record's width
+    // but its own.
+    std::string unidentified = "收件人,地址,品名,数量,备注,单价\r\n";
+    for (int n = 1; n <= 12; ++n)
+        unidentified += "买家" + std::to_string(n) + ",浙江省杭州市文三路" + std::to_string(n) + "号,书,1," +
+                        (n == 5 ? "\"老客户\",一\n周末不收货,二,三\"" : "") + ",9.5\r\n";
+    const struct {
+        const char* what;
+        std::string text;
+        std::size_t field;
+        // Records the reading the question offers gives: the header and twelve orders.
+        std::ptrdiff_t records = 13;
+        std::string takenKey;
+    } cases[] = {
+        {"a quote typed in a remark over lines, before a comma",
+         TwelveOrders({}, {{5, "\"老客户\",一\n周末不收货,二,三\""}}), 6, 13, "T2024100005"},
+        {"a remark over lines holding a comma, its closing quote doubled",
+         TwelveOrders({}, {{5, "\"到了打电话,一\n加急,二,三\"\""}}), 6, 13, "T2024100005"},
+        {"a quote typed in a remark over lines, before a comma, in a file without identifiers", unidentified, 4},
+        {"a typed quote at a line's end before a line opening with a phone",
+         TwelveOrders({}, {{5, "\"请尽快发货\"\"\"\n18452428586,谢谢\""}}), 6},
+        {"a quote typed before a quantity, closed at the next order's",
+         priced({{5, order5 + ",\"2,請開發票,9.5"}, {6, "T2024100006,買家6,13800000006,台北市信義路6號,杯子,易碎\""}}),
+         5, 13, "T2024100006"},
+        {"a quote typed before a quantity, closed two orders on",
+         priced({{5, order5 + ",\"2,請開發票,9.5"}, {7, "T2024100007,買家7,13800000007,台北市信義路7號,杯子,易碎\""}}),
+         5, 13, "T2024100006"},
+    };
+    for (const auto& c : cases) {
+        qlk::sheet::WholeText text(c.text);
+        DelimitedReader reader(text, {});
+        std::size_t records = 0;
+        for (DelimitedRecord record; reader.Next(record);) ++records;
+        EXPECT_TRUE(reader.FirstCellOverLines().has_value()) << c.what;
+        if (!reader.FirstCellOverLines()) continue;
+        const auto& first = *reader.FirstCellOverLines();
+        EXPECT_EQ(first.record, 5u) << c.what;
+        EXPECT_EQ(first.field, c.field) << c.what;
+        EXPECT_EQ(static_cast<std::ptrdiff_t>(records) + reader.MoreRecordsByLines(), c.records) << c.what;
+        if (!c.takenKey.empty()) {
+            EXPECT_EQ(first.takenKey, c.takenKey) << c.what;
+        }
+    }
+}
+
 // Random order files as writers of six kinds write them: quoting every field or only where a
 // field needs it, doubling the quotes in fields or not, quoting nothing, or as Excel does (each
 // block of 16 rows as wide as its widest row), some leaving out a row's trailing empty fields. Some
