@@ -158,23 +158,29 @@ std::string OrderChange(TADOConnection& orders, const std::string& number, const
         if (name.empty()) name = line.name;
         AddGoods(brought, line.goods, QuantityValue(line.quantity));
     }
-    for (auto& [goods, quantity] : brought) {
-        const auto was = std::find_if(stored.begin(), stored.end(), [&](const auto& g) { return g.first == goods; });
-        if (!quantityGiven && was != stored.end()) quantity = was->second;
+    // Named apart, not bound: a lambda may not take a structured binding in every compiler we build with.
+    auto storedOf = [&stored](const std::string& goods) {
+        return std::find_if(stored.begin(), stored.end(), [&goods](const auto& g) { return g.first == goods; });
+    };
+    for (auto& given : brought) {
+        const auto was = storedOf(given.first);
+        if (!quantityGiven && was != stored.end()) given.second = was->second;
     }
     std::vector<std::string> changes;
     if (!name.empty() && name != storedName) changes.push_back("收件人由“" + storedName + "”改为“" + name + "”");
     if (!goodsGiven) brought = stored;
     for (const auto& [goods, quantity] : brought) {
-        const auto was = std::find_if(stored.begin(), stored.end(), [&](const auto& g) { return g.first == goods; });
+        const auto was = storedOf(goods);
         if (was == stored.end())
             changes.push_back("新增" + goods + "，数量" + QuantityText(quantity));
         else if (was->second != quantity)
             changes.push_back(goods + "数量由" + QuantityText(was->second) + "改为" + QuantityText(quantity));
     }
-    for (const auto& [goods, quantity] : stored)
-        if (std::none_of(brought.begin(), brought.end(), [&](const auto& g) { return g.first == goods; }))
-            changes.push_back("没有" + goods + "（订单列表中数量" + QuantityText(quantity) + "）");
+    for (const auto& held : stored) {
+        const std::string& goods = held.first;
+        if (std::none_of(brought.begin(), brought.end(), [&goods](const auto& g) { return g.first == goods; }))
+            changes.push_back("没有" + goods + "（订单列表中数量" + QuantityText(held.second) + "）");
+    }
     std::string text;
     for (const std::string& change : changes) text += (text.empty() ? "" : "，") + change;
     return text;
