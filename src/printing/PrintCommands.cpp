@@ -146,7 +146,7 @@ bool LeaveOutUnnumbered(const BatchNumbers& now, const NumbersPlan& plan, const 
         // Nothing printing, the ticks stay as the user left them.
         TADOConnection& db = *Form1->ADOConnection2;
         TADOTransaction untick(&db);
-        qlk::data::CachedStatement row = db.Prepared("update shou set gid=0 where id=?1");
+        qlk::data::CachedStatement row = db.Prepared("update shou set gid=0 where id=?1 and gid=1");
         for (long long id : ids) {
             row->Reset();
             row->Bind(1, Variant(id));
